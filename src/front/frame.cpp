@@ -1,0 +1,95 @@
+#include "front/frame.hpp"
+
+#include <cstring>
+
+namespace korvanel::front {
+
+namespace {
+
+// For plane p and a plane byte b: the eight pixels' bit p, pixel i (bit 7 - i) in byte i.
+struct SpreadTables {
+  std::array<std::array<std::uint64_t, 256>, 4> planes{};
+  constexpr SpreadTables() {
+    for (int p = 0; p < 4; ++p)
+      for (int b = 0; b < 256; ++b) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < 8; ++i)
+          if (b & (0x80 >> i)) v |= std::uint64_t{1} << (8 * i + p);
+        planes[static_cast<std::size_t>(p)][static_cast<std::size_t>(b)] = v;
+      }
+  }
+};
+constexpr SpreadTables kSpread;
+
+inline std::uint64_t EightPixels(std::uint32_t word) {
+  return kSpread.planes[0][word & 0xFF] | kSpread.planes[1][(word >> 8) & 0xFF] |
+         kSpread.planes[2][(word >> 16) & 0xFF] | kSpread.planes[3][word >> 24];
+}
+
+inline std::uint32_t Mask(std::uint8_t plane_mask) {
+  std::uint32_t m = 0;
+  for (int p = 0; p < 4; ++p)
+    if (plane_mask & (1 << p)) m |= 0xFFu << (8 * p);
+  return m;
+}
+
+void RenderText(const pc::ScreenView& view, std::span<std::uint8_t, kFramePixels> out) {
+  std::memset(out.data(), 0, out.size());
+  const pc::TextScreen& text = *view.text;
+  const int h = view.font_height;
+  for (int row = 0; row < text.rows() && (row + 1) * h <= kFrameHeight; ++row) {
+    for (int column = 0; column < text.columns(); ++column) {
+      const pc::Cell cell = text.At(row, column);
+      const std::uint8_t fg = cell.attribute & 0x0F;
+      const std::uint8_t bg = (cell.attribute >> 4) & 0x07;
+      const std::size_t glyph = static_cast<std::size_t>(cell.character) * static_cast<std::size_t>(h);
+      for (int y = 0; y < h; ++y) {
+        const std::uint8_t bits = view.font[glyph + static_cast<std::size_t>(y)];
+        std::uint8_t* p = out.data() + static_cast<std::size_t>((row * h + y) * kFrameWidth + column * 8);
+        for (int x = 0; x < 8; ++x) p[x] = (bits & (0x80 >> x)) ? fg : bg;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void RenderColourNumbers(const pc::ScreenView& view, std::span<std::uint8_t, kFramePixels> out) {
+  if (!view.graphics) {
+    RenderText(view, out);
+    return;
+  }
+  const std::uint32_t mask = Mask(view.plane_mask);
+  for (std::size_t a = 0; a < kFramePixels / 8; ++a) {
+    const std::uint64_t pixels = EightPixels(view.planes[a] & mask);
+    std::memcpy(out.data() + a * 8, &pixels, 8);
+  }
+}
+
+void ConvertFrame(const pc::ScreenView& view, std::span<std::uint8_t, kFramePixels * 3> out) {
+  // The sixteen colours as 4-byte words, so that a pixel is one unaligned store; the last
+  // pixel of the frame is stored with its three bytes only.
+  std::array<std::uint32_t, 16> colours{};
+  for (std::size_t i = 0; i < 16; ++i) {
+    const Rgb c = EgaColour(view.palette[i]);
+    colours[i] = static_cast<std::uint32_t>(c.r) | static_cast<std::uint32_t>(c.g) << 8 |
+                 static_cast<std::uint32_t>(c.b) << 16;
+  }
+  std::uint8_t* dst = out.data();
+  if (view.graphics) {
+    const std::uint32_t mask = Mask(view.plane_mask);
+    const std::size_t words = kFramePixels / 8;
+    for (std::size_t a = 0; a + 1 < words; ++a) {
+      std::uint64_t pixels = EightPixels(view.planes[a] & mask);
+      for (int i = 0; i < 8; ++i, pixels >>= 8, dst += 3) std::memcpy(dst, &colours[pixels & 0x0F], 4);
+    }
+    std::uint64_t pixels = EightPixels(view.planes[words - 1] & mask);
+    for (int i = 0; i < 8; ++i, pixels >>= 8, dst += 3) std::memcpy(dst, &colours[pixels & 0x0F], 3);
+    return;
+  }
+  std::array<std::uint8_t, kFramePixels> numbers;
+  RenderText(view, numbers);
+  for (std::size_t i = 0; i < kFramePixels; ++i, dst += 3) std::memcpy(dst, &colours[numbers[i]], 3);
+}
+
+}  // namespace korvanel::front

@@ -1,0 +1,67 @@
+#include "front/png_writer.hpp"
+
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "front/frame.hpp"
+
+namespace korvanel::front {
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+std::string Encode(std::FILE* file, const std::vector<std::uint8_t>& rgb) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return "out of memory";
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return "out of memory";
+  }
+  std::vector<png_bytep> rows(kFrameHeight);
+  for (int y = 0; y < kFrameHeight; ++y)
+    rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(rgb.data() + static_cast<std::size_t>(y) * kFrameWidth * 3);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return "libpng could not write the image";
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, kFrameWidth, kFrameHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return {};
+}
+
+}  // namespace
+
+std::string WriteScreenPng(const pc::ScreenView& view, const std::filesystem::path& path) {
+  std::vector<std::uint8_t> rgb(kFramePixels * 3);
+  ConvertFrame(view, std::span<std::uint8_t, kFramePixels * 3>(rgb.data(), rgb.size()));
+  std::filesystem::path temporary = path;
+  temporary += ".part";
+  std::string error;
+  {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.c_str(), "wb"));
+    if (!file) return "cannot write " + temporary.string();
+    error = Encode(file.get(), rgb);
+    if (error.empty() && std::fflush(file.get()) != 0) error = "cannot write " + temporary.string();
+  }
+  std::error_code ec;
+  if (error.empty()) {
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) error = "cannot write " + path.string() + ": " + ec.message();
+  }
+  if (!error.empty()) std::filesystem::remove(temporary, ec);
+  return error;
+}
+
+}  // namespace korvanel::front

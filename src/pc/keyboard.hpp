@@ -1,0 +1,105 @@
+// The PC keyboard as the BIOS sees it: raw key events with set-1 scan codes, the keyboard
+// interrupt that turns them into BIOS key codes (scan code in the high byte, character in
+// the low byte), and the BIOS keyboard buffer.
+//
+// The run-time services watch the raw events before the BIOS does (a key-down ends a sleep;
+// Ctrl+Break and Ctrl+NumLock are taken out of the stream), so that watcher lives here too,
+// in front of the translation.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace korvanel::pc {
+
+struct KeyEvent {
+  std::uint8_t scan = 0;  // set-1 make code, 01h..58h
+  bool extended = false;  // sent with the E0h prefix: grey keys, right Ctrl and Alt, keypad / and Enter
+  bool down = true;
+  bool operator==(const KeyEvent&) const = default;
+};
+
+// Scan codes of the keys the host side needs by name.
+namespace scan {
+inline constexpr std::uint8_t kEscape = 0x01;
+inline constexpr std::uint8_t kBackspace = 0x0E;
+inline constexpr std::uint8_t kTab = 0x0F;
+inline constexpr std::uint8_t kEnter = 0x1C;
+inline constexpr std::uint8_t kCtrl = 0x1D;
+inline constexpr std::uint8_t kLeftShift = 0x2A;
+inline constexpr std::uint8_t kRightShift = 0x36;
+inline constexpr std::uint8_t kAlt = 0x38;
+inline constexpr std::uint8_t kSpace = 0x39;
+inline constexpr std::uint8_t kCapsLock = 0x3A;
+inline constexpr std::uint8_t kF1 = 0x3B;
+inline constexpr std::uint8_t kF10 = 0x44;
+inline constexpr std::uint8_t kNumLock = 0x45;
+inline constexpr std::uint8_t kScrollLock = 0x46;  // with E0h and Ctrl held: the Break key
+inline constexpr std::uint8_t kHome = 0x47;
+inline constexpr std::uint8_t kUp = 0x48;
+inline constexpr std::uint8_t kPageUp = 0x49;
+inline constexpr std::uint8_t kLeft = 0x4B;
+inline constexpr std::uint8_t kRight = 0x4D;
+inline constexpr std::uint8_t kEnd = 0x4F;
+inline constexpr std::uint8_t kDown = 0x50;
+inline constexpr std::uint8_t kPageDown = 0x51;
+inline constexpr std::uint8_t kInsert = 0x52;
+inline constexpr std::uint8_t kDelete = 0x53;
+inline constexpr std::uint8_t kF11 = 0x57;
+inline constexpr std::uint8_t kF12 = 0x58;
+}  // namespace scan
+
+// The scan code and whether Shift is needed to type a printable ASCII character on a US
+// keyboard; nothing for other bytes.
+struct KeyStroke {
+  std::uint8_t scan;
+  bool shift;
+};
+std::optional<KeyStroke> StrokeForCharacter(char c);
+
+class Keyboard {
+ public:
+  // The BIOS buffer has 16 slots and holds at most 15 keys, one slot always free so that
+  // head == tail means empty. A key pressed while it is full is dropped (the BIOS beeps),
+  // exactly as on the PC.
+  static constexpr int kBufferSlots = 16;
+
+  // The keyboard interrupt: watcher first, then translation into the buffer.
+  void Event(KeyEvent event);
+
+  bool HasKey() const { return head_ != tail_; }
+  // Enhanced read (with the E0h grey-key codes kept); 0 when empty.
+  std::uint16_t ReadKey();
+  int Count() const { return (tail_ - head_ + kBufferSlots) % kBufferSlots; }
+  void Flush() { head_ = tail_; }
+
+  // The sleep flag that SleepUntilKey sets and the next key-down clears.
+  void SetSleeping(bool sleeping) { sleeping_ = sleeping; }
+  bool sleeping() const { return sleeping_; }
+
+  bool shift() const { return left_shift_ || right_shift_; }
+  bool ctrl() const { return left_ctrl_ || right_ctrl_; }
+  bool alt() const { return left_alt_ || right_alt_; }
+  bool num_lock() const { return num_lock_; }
+  bool caps_lock() const { return caps_lock_; }
+  // Every key up: a host calls this when it loses the keyboard (window focus lost).
+  void ReleaseAll();
+
+ private:
+  void Translate(KeyEvent event);
+  void Push(std::uint16_t code);
+
+  std::array<std::uint16_t, kBufferSlots> buffer_{};
+  int head_ = 0;
+  int tail_ = 0;
+  bool sleeping_ = false;
+  bool left_shift_ = false, right_shift_ = false;
+  bool left_ctrl_ = false, right_ctrl_ = false;
+  bool left_alt_ = false, right_alt_ = false;
+  bool num_lock_ = false, caps_lock_ = false, scroll_lock_ = false;
+  bool insert_ = false;
+  int alt_number_ = -1;  // character code being typed on the keypad with Alt held
+};
+
+}  // namespace korvanel::pc

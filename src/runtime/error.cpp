@@ -1,0 +1,92 @@
+// The run-time error report.
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "runtime/runtime.hpp"
+
+namespace korvanel::runtime {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 43> kPrintable{2,  3,  4,  5,  6,  7,  9,  10, 11, 13, 14,
+                                                  16, 19, 20, 24, 25, 27, 40, 50, 51, 52, 53,
+                                                  54, 55, 56, 57, 58, 59, 61, 62, 63, 64, 67,
+                                                  68, 69, 70, 71, 72, 73, 74, 75, 76, 80};
+
+bool Printable(std::uint8_t number) {
+  for (const std::uint8_t n : kPrintable)
+    if (n == number) return true;
+  return false;
+}
+
+// FNV-1a over the file's base name, folded to 16 bits: the same file gives the same
+// segment in every run and on every machine.
+std::uint16_t SegmentOf(const char* file) {
+  std::string name(file);
+  const auto slash = name.find_last_of('/');
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  std::uint32_t hash = 2166136261u;
+  for (const char c : name) {
+    hash ^= static_cast<std::uint8_t>(c);
+    hash *= 16777619u;
+  }
+  return static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFF));
+}
+
+}  // namespace
+
+std::string RunTimeErrorLocation(const CallSite& site) {
+  // The offset tells apart the call sites of one file: line and column, 97 columns a line.
+  const auto offset = static_cast<std::uint16_t>(site.line() * 97 + site.column());
+  char text[10];
+  std::snprintf(text, sizeof text, "%04X:%04X", SegmentOf(site.file_name()), offset);
+  return text;
+}
+
+std::string RunTimeErrorReport(std::uint8_t number, const CallSite& site) {
+  std::string report = "\r\n";
+  if (Printable(number)) {
+    report += "Error ";
+    report += static_cast<char>('0' + number / 10);
+    report += static_cast<char>('0' + number % 10);
+    report += " occurred";
+  } else {
+    report += "Unprintable error";
+  }
+  report += " in ";
+  report += "module ";
+  report += "KORVANEL";
+  report += " at address ";
+  report += RunTimeErrorLocation(site);
+  report += "\r\n";
+  return report;
+}
+
+void Runtime::RaiseRunTimeError(std::uint8_t number, CallSite site) {
+  error_reported_ = true;
+  SyncCursor();
+  for (const char c : RunTimeErrorReport(number, site)) pc_.ConsoleOut(static_cast<std::uint8_t>(c));
+  Terminate(255);
+}
+
+void Runtime::ClosingWait() {
+  for (const char c : std::string_view("\r\nHit any key to return to system")) {
+    pc_.ConsoleOut(static_cast<std::uint8_t>(c));
+  }
+  // A short pause that reads no key, so that a key already on its way does not end the wait.
+  volatile int spin = 0;
+  for (int round = 0; round < 200; ++round)
+    for (int step = 0; step < 1000; ++step) spin = spin + 1;
+  pc_.keyboard().Flush();
+  pc_.BeginKeyWait();
+  while (!pc_.KeyAvailable()) {
+  }
+  pc_.ReadKey();
+  pc_.EndKeyWait();
+  pc_.keyboard().Flush();
+  pc_.ConsoleOut('\r');
+  pc_.ConsoleOut('\n');
+}
+
+}  // namespace korvanel::runtime

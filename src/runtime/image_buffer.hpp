@@ -1,0 +1,28 @@
+// An image buffer: a fixed number of 16-bit words, held as their little-endian byte image,
+// that knows its capacity. Nothing reads or writes past it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace korvanel::runtime {
+
+class ImageBuffer {
+ public:
+  explicit ImageBuffer(std::size_t words) : bytes_(words * 2, 0) {}
+
+  std::size_t words() const { return bytes_.size() / 2; }
+  std::size_t capacity() const { return bytes_.size(); }  // in bytes
+  std::span<std::uint8_t> bytes() { return bytes_; }
+  std::span<const std::uint8_t> bytes() const { return bytes_; }
+  std::uint16_t word(std::size_t index) const {
+    return static_cast<std::uint16_t>(bytes_[index * 2] | bytes_[index * 2 + 1] << 8);
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace korvanel::runtime
