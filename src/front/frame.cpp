@@ -21,6 +21,22 @@ struct SpreadTables {
 };
 constexpr SpreadTables kSpread;
 
+// For plane p and a plane byte b: the eight pixels' bit p, pixel i in nibble i, so that
+// byte k of the sum holds the colour numbers of pixels 2k and 2k + 1.
+struct NibbleTables {
+  std::array<std::array<std::uint32_t, 256>, 4> planes{};
+  constexpr NibbleTables() {
+    for (int p = 0; p < 4; ++p)
+      for (int b = 0; b < 256; ++b) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 8; ++i)
+          if (b & (0x80 >> i)) v |= std::uint32_t{1} << (4 * i + p);
+        planes[static_cast<std::size_t>(p)][static_cast<std::size_t>(b)] = v;
+      }
+  }
+};
+constexpr NibbleTables kNibbles;
+
 inline std::uint64_t EightPixels(std::uint32_t word) {
   return kSpread.planes[0][word & 0xFF] | kSpread.planes[1][(word >> 8) & 0xFF] |
          kSpread.planes[2][(word >> 16) & 0xFF] | kSpread.planes[3][word >> 24];
@@ -77,14 +93,27 @@ void ConvertFrame(const pc::ScreenView& view, std::span<std::uint8_t, kFramePixe
   }
   std::uint8_t* dst = out.data();
   if (view.graphics) {
+    // Two pixels at a time: the six RGB bytes of every pair of colour numbers.
+    std::array<std::uint64_t, 256> pairs;
+    for (std::size_t i = 0; i < 256; ++i)
+      pairs[i] = colours[i & 0x0F] | static_cast<std::uint64_t>(colours[i >> 4]) << 24;
     const std::uint32_t mask = Mask(view.plane_mask);
     const std::size_t words = kFramePixels / 8;
-    for (std::size_t a = 0; a + 1 < words; ++a) {
-      std::uint64_t pixels = EightPixels(view.planes[a] & mask);
-      for (int i = 0; i < 8; ++i, pixels >>= 8, dst += 3) std::memcpy(dst, &colours[pixels & 0x0F], 4);
+    for (std::size_t a = 0; a < words; ++a) {
+      const std::uint32_t w = view.planes[a] & mask;
+      const std::uint32_t nibbles = kNibbles.planes[0][w & 0xFF] | kNibbles.planes[1][(w >> 8) & 0xFF] |
+                                    kNibbles.planes[2][(w >> 16) & 0xFF] | kNibbles.planes[3][w >> 24];
+      // Each pair is stored as 8 bytes whose last two the next store overwrites.
+      std::memcpy(dst, &pairs[nibbles & 0xFF], 8);
+      std::memcpy(dst + 6, &pairs[(nibbles >> 8) & 0xFF], 8);
+      std::memcpy(dst + 12, &pairs[(nibbles >> 16) & 0xFF], 8);
+      if (a + 1 < words) {
+        std::memcpy(dst + 18, &pairs[nibbles >> 24], 8);
+      } else {
+        std::memcpy(dst + 18, &pairs[nibbles >> 24], 6);  // the frame's last two pixels
+      }
+      dst += 24;
     }
-    std::uint64_t pixels = EightPixels(view.planes[words - 1] & mask);
-    for (int i = 0; i < 8; ++i, pixels >>= 8, dst += 3) std::memcpy(dst, &colours[pixels & 0x0F], 3);
     return;
   }
   std::array<std::uint8_t, kFramePixels> numbers;

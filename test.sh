@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds korvanel and runs every test: once in a release build, once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets for a short while.
+set -euo pipefail
+cd "$(dirname "$0")"
+. scripts/deps.sh
+need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+jobs=$(nproc)
+
+echo "== release build and tests"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVANEL_SANITIZE=ON -DKORVANEL_BENCH=OFF >/dev/null
+cmake --build build-asan -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+if [ -x fuzz/run.sh ]; then
+  echo "== fuzz targets"
+  fuzz/run.sh "${KORVANEL_FUZZ_SECONDS:-60}"
+fi
+
+contract=../shared/tools/contract-check
+if [ -x "$contract" ]; then
+  echo "== headless command-line contract"
+  "$contract"
+fi
+echo "== all tests passed"
