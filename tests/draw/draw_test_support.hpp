@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
+#include <utility>
 
 #include "pc/pc.hpp"
 
@@ -44,6 +46,20 @@ class DrawTest : public ::testing::Test {
     for (std::uint32_t offset = 0; offset < 28000; ++offset) ega.Write(offset, 0);
     ega.OutWord(pc::kGraphicsIndex, 0x0001);
     ega.ResetCounters();
+  }
+
+  // The pixels (x, y) whose colour is not `background`.
+  std::set<std::pair<int, int>> PixelsNotIn(std::uint8_t background) const {
+    std::set<std::pair<int, int>> pixels;
+    const auto memory = pc_.ega().memory();
+    for (int offset = 0; offset < 28000; ++offset) {
+      if (memory[static_cast<std::size_t>(offset)] == pc::PlanesOf(background)) continue;
+      for (int i = 0; i < 8; ++i) {
+        const int x = 8 * (offset % 80) + i, y = offset / 80;
+        if (Pixel(x, y) != background) pixels.insert({x, y});
+      }
+    }
+    return pixels;
   }
 
   // Whether display memory past the visible page is untouched (a mode set clears it).
