@@ -4,49 +4,22 @@
 
 namespace korvanel::pc {
 
-Ega::Ega(AdapterKind kind) : kind_(kind), memory_(kPlaneSize, 0) {}
+Ega::Ega(AdapterKind kind) : kind_(kind), memory_(kPlaneSize, 0) { Derive(); }
+
+void Ega::Derive() {
+  const std::uint32_t enabled = PlanesOf(regs_.enable_set_reset);
+  set_reset_planes_ = PlanesOf(regs_.set_reset) & enabled;
+  keep_data_planes_ = ~enabled;
+  bit_mask_planes_ = AllPlanes(regs_.bit_mask);
+  map_mask_planes_ = PlanesOf(regs_.map_mask);
+  write_mode_ = regs_.mode & 3;
+  if (write_mode_ == 3) write_mode_ = 0;  // the EGA has no write mode 3
+  function_ = (regs_.data_rotate >> 3) & 3;
+  rotate_ = regs_.data_rotate & 7;
+}
 
 bool Ega::HasEnhancedGraphics() const {
   return kind_ == AdapterKind::kEgaEnhanced || kind_ == AdapterKind::kEga64K;
-}
-
-void Ega::OutWord(std::uint16_t port, std::uint16_t value) {
-  OutByte(port, static_cast<std::uint8_t>(value & 0xFF));
-  OutByte(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
-}
-
-void Ega::OutByte(std::uint16_t port, std::uint8_t value) {
-  switch (port) {
-    case kSequencerIndex:
-      regs_.sequencer_index = value;
-      break;
-    case kSequencerData:
-      if (regs_.sequencer_index == kMapMask) regs_.map_mask = value & 0x0F;
-      break;
-    case kGraphicsIndex:
-      regs_.graphics_index = value;
-      break;
-    case kGraphicsData:
-      WriteGraphics(regs_.graphics_index, value);
-      break;
-    default:
-      break;  // ports of other devices, and registers nothing here depends on
-  }
-}
-
-void Ega::WriteGraphics(std::uint8_t index, std::uint8_t value) {
-  switch (index) {
-    case kSetReset: regs_.set_reset = value & 0x0F; break;
-    case kEnableSetReset: regs_.enable_set_reset = value & 0x0F; break;
-    case kColourCompare: regs_.colour_compare = value & 0x0F; break;
-    case kDataRotate: regs_.data_rotate = value & 0x1F; break;
-    case kReadMapSelect: regs_.read_map_select = value & 0x03; break;
-    case kMode: regs_.mode = value & 0x3F; break;
-    case kMiscellaneous: regs_.miscellaneous = value & 0x0F; break;
-    case kColourDontCare: regs_.colour_dont_care = value & 0x0F; break;
-    case kBitMask: regs_.bit_mask = value; break;
-    default: break;
-  }
 }
 
 bool Ega::InDefaultState() const {
@@ -59,6 +32,7 @@ void Ega::ResetRegisters() {
   const std::uint32_t latches = regs_.latches;
   regs_ = {};
   regs_.latches = latches;
+  Derive();
   ++generation_;
 }
 

@@ -104,15 +104,28 @@ class Ega {
   // Display-memory access counts, for the cost promises of the drawing routines.
   std::uint64_t reads() const { return reads_; }
   std::uint64_t writes() const { return writes_; }
-  void ResetCounters() { reads_ = writes_ = 0; }
+  void ResetCounters() {
+    generation_ += writes_;  // the generation never goes back
+    reads_ = writes_ = 0;
+  }
   // Goes up whenever anything visible may have changed.
-  std::uint64_t generation() const { return generation_; }
+  std::uint64_t generation() const { return generation_ + writes_; }
 
  private:
   void WriteGraphics(std::uint8_t index, std::uint8_t value);
+  // Works out the 32-bit plane masks of the write path once, when a register changes.
+  void Derive();
 
   AdapterKind kind_;
   EgaRegisters regs_;
+  // The write path's registers as 32-bit plane masks.
+  std::uint32_t set_reset_planes_ = 0;  // set/reset colour, in the planes it is enabled for
+  std::uint32_t keep_data_planes_ = 0xFFFFFFFF;  // planes whose data is the CPU byte
+  std::uint32_t bit_mask_planes_ = 0xFFFFFFFF;
+  std::uint32_t map_mask_planes_ = 0xFFFFFFFF;
+  int write_mode_ = 0;
+  int function_ = 0;
+  int rotate_ = 0;
   std::vector<std::uint32_t> memory_;
   std::uint64_t reads_ = 0;
   std::uint64_t writes_ = 0;
@@ -122,8 +135,67 @@ class Ega {
 // One byte repeated in all four planes, and a 4-bit colour as 0xFF in the planes of its bits.
 constexpr std::uint32_t AllPlanes(std::uint8_t byte) { return byte * 0x01010101u; }
 constexpr std::uint32_t PlanesOf(std::uint8_t colour) {
-  return ((colour & 1) ? 0x000000FFu : 0) | ((colour & 2) ? 0x0000FF00u : 0) |
-         ((colour & 4) ? 0x00FF0000u : 0) | ((colour & 8) ? 0xFF000000u : 0);
+  // Bit k of the colour spread to byte k: multiply the four bits apart, then fill each byte.
+  const std::uint32_t bits = (colour & 0x0F) * 0x00204081u & 0x01010101u;
+  return bits * 0xFF;
+}
+
+inline void Ega::OutWord(std::uint16_t port, std::uint16_t value) {
+  OutByte(port, static_cast<std::uint8_t>(value & 0xFF));
+  OutByte(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
+}
+
+inline void Ega::OutByte(std::uint16_t port, std::uint8_t value) {
+  switch (port) {
+    case kSequencerIndex:
+      regs_.sequencer_index = value;
+      break;
+    case kSequencerData:
+      if (regs_.sequencer_index == kMapMask) {
+        regs_.map_mask = value & 0x0F;
+        map_mask_planes_ = PlanesOf(regs_.map_mask);
+      }
+      break;
+    case kGraphicsIndex:
+      regs_.graphics_index = value;
+      break;
+    case kGraphicsData:
+      WriteGraphics(regs_.graphics_index, value);
+      break;
+    default:
+      break;  // ports of other devices, and registers nothing here depends on
+  }
+}
+
+inline void Ega::WriteGraphics(std::uint8_t index, std::uint8_t value) {
+  switch (index) {
+    case kSetReset:
+      regs_.set_reset = value & 0x0F;
+      Derive();
+      break;
+    case kEnableSetReset:
+      regs_.enable_set_reset = value & 0x0F;
+      Derive();
+      break;
+    case kColourCompare: regs_.colour_compare = value & 0x0F; break;
+    case kDataRotate:
+      regs_.data_rotate = value & 0x1F;
+      function_ = (regs_.data_rotate >> 3) & 3;
+      rotate_ = regs_.data_rotate & 7;
+      break;
+    case kReadMapSelect: regs_.read_map_select = value & 0x03; break;
+    case kMode:
+      regs_.mode = value & 0x3F;
+      write_mode_ = (regs_.mode & 3) == 3 ? 0 : regs_.mode & 3;  // the EGA has no write mode 3
+      break;
+    case kMiscellaneous: regs_.miscellaneous = value & 0x0F; break;
+    case kColourDontCare: regs_.colour_dont_care = value & 0x0F; break;
+    case kBitMask:
+      regs_.bit_mask = value;
+      bit_mask_planes_ = AllPlanes(value);
+      break;
+    default: break;
+  }
 }
 
 inline std::uint8_t Ega::Read(std::uint32_t offset) {
@@ -141,36 +213,27 @@ inline std::uint8_t Ega::Read(std::uint32_t offset) {
 inline void Ega::Write(std::uint32_t offset, std::uint8_t value) {
   offset &= kPlaneSize - 1;
   ++writes_;
-  ++generation_;
   const std::uint32_t latches = regs_.latches;
   std::uint32_t data;
-  switch (regs_.mode & 3) {
-    case 1:  // write mode 1: the latches as they are
-      data = latches;
-      break;
-    case 2:  // write mode 2: each plane takes its colour bit across the byte
-      data = PlanesOf(value & 0x0F);
-      break;
-    default: {  // write mode 0: rotated data, or set/reset in the planes it is enabled for
-      const int rotate = regs_.data_rotate & 7;
-      const std::uint8_t rotated = static_cast<std::uint8_t>((value >> rotate) | (value << ((8 - rotate) & 7)));
-      const std::uint32_t enabled = PlanesOf(regs_.enable_set_reset);
-      data = (AllPlanes(rotated) & ~enabled) | (PlanesOf(regs_.set_reset) & enabled);
-      break;
+  if (write_mode_ == 1) {
+    data = latches;  // write mode 1: the latches as they are
+  } else {
+    if (write_mode_ == 2) {
+      data = PlanesOf(value & 0x0F);  // each plane takes its colour bit across the byte
+    } else {  // write mode 0: rotated data, or set/reset in the planes it is enabled for
+      const auto rotated = static_cast<std::uint8_t>((value >> rotate_) | (value << ((8 - rotate_) & 7)));
+      data = (AllPlanes(rotated) & keep_data_planes_) | set_reset_planes_;
     }
-  }
-  if ((regs_.mode & 3) != 1) {
-    switch ((regs_.data_rotate >> 3) & 3) {
+    switch (function_) {
       case 1: data &= latches; break;
       case 2: data |= latches; break;
       case 3: data ^= latches; break;
       default: break;
     }
-    const std::uint32_t mask = AllPlanes(regs_.bit_mask);
-    data = (data & mask) | (latches & ~mask);
+    data = (data & bit_mask_planes_) | (latches & ~bit_mask_planes_);
   }
-  const std::uint32_t planes = PlanesOf(regs_.map_mask);
-  memory_[offset] = (data & planes) | (memory_[offset] & ~planes);
+  std::uint32_t& cell = memory_[offset];
+  cell = (data & map_mask_planes_) | (cell & ~map_mask_planes_);
 }
 
 }  // namespace korvanel::pc

@@ -5,16 +5,40 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
+#include <version>
+#if defined(__cpp_lib_source_location)
+#include <source_location>
+#endif
 
 #include "pc/pc.hpp"
 #include "runtime/image_buffer.hpp"
 
 namespace korvanel::runtime {
 
-using CallSite = std::source_location;
+// Where the script called an operation: file, line and column, taken as a default argument
+// at the call. Where the standard library lacks std::source_location (clang with an older
+// libstdc++), the compiler's own builtins give the same.
+struct CallSite {
+  const char* file = "";
+  unsigned line_number = 0;
+  unsigned column_number = 0;
+
+#if defined(__cpp_lib_source_location)
+  static constexpr CallSite current(std::source_location where = std::source_location::current()) {
+    return {where.file_name(), where.line(), where.column()};
+  }
+#else
+  static constexpr CallSite current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+                                    unsigned column = __builtin_COLUMN()) {
+    return {file, line, column};
+  }
+#endif
+  constexpr const char* file_name() const { return file; }
+  constexpr unsigned line() const { return line_number; }
+  constexpr unsigned column() const { return column_number; }
+};
 
 // The record of the display that lives for the whole run.
 struct DisplayState {

@@ -224,3 +224,20 @@ TEST_F(DisplayTest, FortyThreeRowStartGivesTheEightPixelFont) {
 
 }  // namespace
 }  // namespace korvanel::runtime
+
+namespace korvanel::runtime {
+namespace {
+
+CallSite Here(CallSite site = CallSite::current()) { return site; }
+
+TEST(CallSiteTest, NamesTheCallerAndTellsCallSitesApart) {
+  const CallSite first = Here();
+  const CallSite second = Here();
+  EXPECT_EQ(first.line() + 1, second.line());
+  EXPECT_NE(std::string(first.file_name()).find("display_test.cpp"), std::string::npos);
+  EXPECT_NE(RunTimeErrorLocation(first), RunTimeErrorLocation(second));
+  EXPECT_EQ(RunTimeErrorLocation(first), RunTimeErrorLocation(first));
+}
+
+}  // namespace
+}  // namespace korvanel::runtime
