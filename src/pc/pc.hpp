@@ -1,5 +1,5 @@
-// The emulated PC: EGA adapter, text screen, BIOS data and video services, keyboard and
-// console, served by a Host.
+// The emulated PC: EGA adapter, text screen, BIOS data and video services, keyboard, files
+// and console, served by a Host.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pc/ega.hpp"
+#include "pc/files.hpp"
 #include "pc/host.hpp"
 #include "pc/keyboard.hpp"
 #include "pc/text_screen.hpp"
@@ -45,6 +46,7 @@ class Pc final : public HostLink {
   TextScreen& text() { return text_; }
   const TextScreen& text() const { return text_; }
   Keyboard& keyboard() { return keyboard_; }
+  Files& files() { return files_; }  // DOS file access in the current directory
   Host& host() { return host_; }
 
   // BIOS data the drawing routines read: the character height (word at 0040:0085) and the
@@ -97,6 +99,7 @@ class Pc final : public HostLink {
   Ega ega_;
   TextScreen text_;
   Keyboard keyboard_;
+  Files files_;
   VideoMode video_mode_ = VideoMode::kText;
   int text_rows_ = 25;
   std::uint16_t char_height_ = 14;

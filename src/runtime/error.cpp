@@ -1,7 +1,9 @@
 // The run-time error report.
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "runtime/runtime.hpp"
 
@@ -66,27 +68,31 @@ std::string RunTimeErrorReport(std::uint8_t number, const CallSite& site) {
 void Runtime::RaiseRunTimeError(std::uint8_t number, CallSite site) {
   error_reported_ = true;
   SyncCursor();
-  for (const char c : RunTimeErrorReport(number, site)) pc_.ConsoleOut(static_cast<std::uint8_t>(c));
+  ConsoleWrite(RunTimeErrorReport(number, site));
   Terminate(255);
 }
 
+void Runtime::ConsoleWrite(std::string_view text) {
+  for (const char c : text) pc_.ConsoleOut(static_cast<std::uint8_t>(c));
+}
+
 void Runtime::ClosingWait() {
-  for (const char c : std::string_view("\r\nHit any key to return to system")) {
-    pc_.ConsoleOut(static_cast<std::uint8_t>(c));
+  ConsoleWrite("\r\nHit any key to return to system");
+  // A short pause that reads no key. Keys typed until its end still reach the keyboard
+  // buffer, as they would through the keyboard interrupt, and are discarded with the rest:
+  // only a key pressed after the prompt ends the wait.
+  for (int round = 0; round < 200; ++round) {
+    pc_.host().Idle(pc_, pc::IdleKind::kPoll);
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
-  // A short pause that reads no key, so that a key already on its way does not end the wait.
-  volatile int spin = 0;
-  for (int round = 0; round < 200; ++round)
-    for (int step = 0; step < 1000; ++step) spin = spin + 1;
   pc_.keyboard().Flush();
   pc_.BeginKeyWait();
   while (!pc_.KeyAvailable()) {
   }
   pc_.ReadKey();
   pc_.EndKeyWait();
-  pc_.keyboard().Flush();
-  pc_.ConsoleOut('\r');
-  pc_.ConsoleOut('\n');
+  pc_.keyboard().Flush();  // the second code of an extended key, and anything after it
+  ConsoleWrite("\r\n");
 }
 
 }  // namespace korvanel::runtime

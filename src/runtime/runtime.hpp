@@ -109,6 +109,7 @@ class Runtime {
 
  private:
   void ClosingWait();
+  void ConsoleWrite(std::string_view text);  // DOS console output, one character at a time
   void LineEnd();
   void DrawCharacter(std::uint8_t character);
   void SyncCursor();

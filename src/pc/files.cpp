@@ -1,0 +1,175 @@
+#include "pc/files.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+namespace korvanel::pc {
+
+namespace {
+
+struct ErrorRow {
+  int os_error;
+  FileError number;
+};
+
+// What each failure of an open or a read means to the program.
+constexpr std::array<ErrorRow, 16> kErrorTable{{
+    {ENOENT, 53},       // no such file
+    {ENOTDIR, 76},      // a directory on the path does not exist (is not a directory)
+    {EMFILE, 67},       // too many files open in this process
+    {ENFILE, 67},       // ... or in the system
+    {EWOULDBLOCK, 70},  // another program holds a lock on the file
+    {ETXTBSY, 70},      // sharing violation
+    {EROFS, 70},        // write-protected medium
+    {EACCES, 75},       // access refused for another reason
+    {EPERM, 75},
+    {EISDIR, 75},
+    {ENOMEDIUM, 71},    // drive not ready: no medium in it
+    {EMEDIUMTYPE, 72},  // medium of an unknown kind
+    {ENXIO, 68},        // unit unknown to the device
+    {ENODEV, 68},
+    {ENOSPC, 25},  // write fault
+    {EIO, 57},     // any other device failure
+}};
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string UpperCase(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return upper;
+}
+
+bool IsDirectory(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
+}
+
+}  // namespace
+
+FileError FileErrorOf(int os_error, FileStep step) {
+  for (const ErrorRow& row : kErrorTable)
+    if (row.os_error == os_error) return row.number;
+  return step == FileStep::kOpen ? 53 : 57;
+}
+
+File::File(File&& other) noexcept : fd_(other.fd_), open_count_(other.open_count_) {
+  other.fd_ = -1;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    open_count_ = other.open_count_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+File::~File() { Close(); }
+
+void File::Close() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  if (open_count_ != nullptr) --*open_count_;
+}
+
+FileError File::Read(std::span<std::uint8_t> into, std::size_t& count) {
+  count = 0;
+  while (count < into.size()) {
+    const ssize_t n = ::read(fd_, into.data() + count, into.size() - count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return FileErrorOf(errno, FileStep::kRead);
+    }
+    if (n == 0) break;  // end of file
+    count += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+FileError Files::Resolve(std::string_view name, std::filesystem::path& path) const {
+  if (name.empty() || name.find('\0') != std::string_view::npos) return 53;
+  if (name.find('/') != std::string_view::npos || name == "." || name == "..") {
+    path = directory_ / std::string(name);
+    return 0;
+  }
+  if (!IsDirectory(directory_)) return 76;
+  // The name as DOS folds it usually exists as it is; only otherwise is the directory read.
+  const std::string upper = UpperCase(name);
+  path = directory_ / upper;
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) return 0;
+  int matches = 0;
+  std::filesystem::path found;
+  std::filesystem::directory_iterator it(directory_, ec);
+  if (ec) return FileErrorOf(ec.value(), FileStep::kOpen);
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (entry == upper) {
+      path = it->path();  // a dangling link spelt in capitals: the open says what is wrong
+      return 0;
+    }
+    if (SameIgnoringCase(entry, upper)) {
+      ++matches;
+      found = it->path();
+    }
+  }
+  if (ec) return FileErrorOf(ec.value(), FileStep::kOpen);
+  if (matches > 1) return 75;  // two spellings, neither in capitals: refuse to guess
+  if (matches == 1) path = found;
+  return 0;
+}
+
+FileError Files::OpenForReading(std::string_view name, File& file) {
+  file.Close();
+  std::filesystem::path path;
+  if (const FileError error = Resolve(name, path)) return error;
+  const auto missing = [&](int os_error) -> FileError {
+    if (os_error != ENOENT) return FileErrorOf(os_error, FileStep::kOpen);
+    // DOS tells a missing file from a missing directory on its path.
+    const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : ".";
+    return IsDirectory(parent) ? 53 : 76;
+  };
+  // Refuse what is not a regular file before opening it, and again after, in case the name
+  // changed hands in between; O_NONBLOCK keeps even that open of a FIFO from waiting.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return missing(errno);
+  if (!S_ISREG(info.st_mode)) return 75;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return missing(errno);
+  file = File(fd, &open_count_);
+  ++open_count_;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    file.Close();
+    return 75;
+  }
+  // Shared with other readers; a writer's lock refuses the open. File systems without
+  // locks simply do without.
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    file.Close();
+    return 70;
+  }
+  return 0;
+}
+
+}  // namespace korvanel::pc

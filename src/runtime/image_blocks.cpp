@@ -1,0 +1,160 @@
+// Image blocks between the graphics screen and a buffer: width and height words, then per
+// pixel row four plane rows of ceil(width / 8) bytes, leftmost pixel in bit 7. Both
+// directions move whole plane bytes through the adapter, one shift per byte and two edge
+// masks per plane row, and leave its registers at rest.
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "runtime/runtime.hpp"
+
+namespace korvanel::runtime {
+
+namespace {
+
+constexpr int kRowBytes = pc::Ega::kBytesPerRow;
+
+void SetGraphics(pc::Ega& ega, pc::GraphicsRegister index, std::uint8_t value) {
+  ega.OutWord(pc::kGraphicsIndex, static_cast<std::uint16_t>(value << 8 | index));
+}
+
+void SetMapMask(pc::Ega& ega, std::uint8_t planes) {
+  ega.OutWord(pc::kSequencerIndex, static_cast<std::uint16_t>(planes << 8 | pc::kMapMask));
+}
+
+// Back to the values the drawing routines rely on finding.
+void RestRegisters(pc::Ega& ega) {
+  SetMapMask(ega, 0x0F);
+  SetGraphics(ega, pc::kDataRotate, 0x00);
+  SetGraphics(ega, pc::kBitMask, 0xFF);
+  SetGraphics(ega, pc::kReadMapSelect, 0);
+  SetGraphics(ega, pc::kMode, 0x00);
+}
+
+std::size_t BlockSize(std::size_t width, std::size_t height) {
+  return 4 + height * 4 * ((width + 7) / 8);
+}
+
+// The function select of each action; PutPreset replaces with the complemented block.
+constexpr std::array<std::uint8_t, 5> kActionFunction{0x10, 0x08, 0x00, 0x00, 0x18};
+
+}  // namespace
+
+void Runtime::GetBlock(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                       ImageBuffer& buffer, bool relative, CallSite site) {
+  if (display_.mode != 9) RaiseRunTimeError(5, site);
+  display_.graphics_x = x1;
+  display_.graphics_y = y1;
+  int second_x = x2, second_y = y2;
+  if (relative) {
+    second_x += x1;
+    second_y += y1;
+    constexpr int kLow = std::numeric_limits<std::int16_t>::min();
+    constexpr int kHigh = std::numeric_limits<std::int16_t>::max();
+    if (second_x < kLow || second_x > kHigh || second_y < kLow || second_y > kHigh) {
+      RaiseRunTimeError(6, site);
+    }
+  }
+  display_.graphics_x = second_x;
+  display_.graphics_y = second_y;
+  const int left = std::min<int>(x1, second_x), right = std::max<int>(x1, second_x);
+  const int top = std::min<int>(y1, second_y), bottom = std::max<int>(y1, second_y);
+  // A rectangle off the clip rectangle is refused, as PutBlock refuses one: the screen's
+  // store is never read outside.
+  if (left < display_.clip_x1 || top < display_.clip_y1 || right > display_.clip_x2 ||
+      bottom > display_.clip_y2) {
+    RaiseRunTimeError(5, site);
+  }
+  const int width = right - left + 1;
+  const int height = bottom - top + 1;
+  if (BlockSize(static_cast<std::size_t>(width), static_cast<std::size_t>(height)) > buffer.capacity()) {
+    RaiseRunTimeError(5, site);
+  }
+
+  const std::span<std::uint8_t> out = buffer.bytes();
+  out[0] = static_cast<std::uint8_t>(width & 0xFF);
+  out[1] = static_cast<std::uint8_t>(width >> 8);
+  out[2] = static_cast<std::uint8_t>(height & 0xFF);
+  out[3] = static_cast<std::uint8_t>(height >> 8);
+  std::size_t at = 4;
+  const int shift = left % 8;
+  const int plane_row = (width + 7) / 8;
+  const int touched = (shift + width + 7) / 8;  // screen bytes holding the row's pixels
+  const auto last_mask = static_cast<std::uint8_t>(width % 8 ? 0xFF << (8 - width % 8) : 0xFF);
+  pc::Ega& ega = pc_.ega();
+  for (int y = top; y <= bottom; ++y) {
+    const auto first = static_cast<std::uint32_t>(y * kRowBytes + left / 8);
+    for (std::uint8_t plane = 0; plane < 4; ++plane) {
+      SetGraphics(ega, pc::kReadMapSelect, plane);
+      unsigned held = ega.Read(first);
+      for (int i = 0; i < plane_row; ++i) {
+        const unsigned next = i + 1 < touched ? ega.Read(first + static_cast<std::uint32_t>(i) + 1) : 0;
+        out[at++] = static_cast<std::uint8_t>(held << shift | next >> (8 - shift));
+        held = next;
+      }
+      out[at - 1] &= last_mask;  // bits beyond the width are written as 0
+    }
+  }
+  RestRegisters(ega);
+}
+
+void Runtime::PutBlock(std::int16_t x, std::int16_t y, const ImageBuffer& buffer, std::int16_t action,
+                       CallSite site) {
+  if (display_.mode != 9) RaiseRunTimeError(5, site);
+  display_.graphics_x = x;
+  display_.graphics_y = y;
+  if (buffer.capacity() < 4) RaiseRunTimeError(5, site);
+  const int width = buffer.word(0);
+  const int height = buffer.word(1);
+  if (width == 0 || height == 0 || x < display_.clip_x1 || y < display_.clip_y1 ||
+      x + width - 1 > display_.clip_x2 || y + height - 1 > display_.clip_y2) {
+    RaiseRunTimeError(5, site);
+  }
+  // A header that promises more rows than the buffer holds is refused like an off-screen
+  // block, before anything is drawn.
+  if (BlockSize(static_cast<std::size_t>(width), static_cast<std::size_t>(height)) > buffer.capacity()) {
+    RaiseRunTimeError(5, site);
+  }
+  if (action < PutOr || action > PutXor) RaiseRunTimeError(5, site);
+
+  pc::Ega& ega = pc_.ega();
+  SetGraphics(ega, pc::kDataRotate, kActionFunction[static_cast<std::size_t>(action)]);
+  const bool complement = action == PutPreset;
+  // OR, AND and XOR combine every byte with the screen; the copies need the screen only
+  // under the edge masks.
+  const bool combines = action != PutPset && action != PutPreset;
+  const int shift = x % 8;
+  const int plane_row = (width + 7) / 8;
+  const int touched = (shift + width + 7) / 8;
+  const auto first_mask = static_cast<std::uint8_t>(0xFF >> shift);
+  const int end_bits = (width + shift) % 8;
+  const auto last_mask = static_cast<std::uint8_t>(end_bits ? ~(0xFF >> end_bits) : 0xFF);
+  const std::uint8_t* source = buffer.bytes().data() + 4;
+  std::uint8_t bit_mask = 0xFF;
+  for (int row = 0; row < height; ++row) {
+    const auto first = static_cast<std::uint32_t>((y + row) * kRowBytes + x / 8);
+    for (int plane = 0; plane < 4; ++plane, source += plane_row) {
+      SetMapMask(ega, static_cast<std::uint8_t>(1 << plane));
+      unsigned carry = 0;
+      for (int j = 0; j < touched; ++j) {
+        const unsigned next = j < plane_row ? source[j] : 0;
+        auto data = static_cast<std::uint8_t>(carry << (8 - shift) | next >> shift);
+        carry = next;
+        if (complement) data = static_cast<std::uint8_t>(~data);
+        std::uint8_t mask = 0xFF;
+        if (j == 0) mask &= first_mask;
+        if (j == touched - 1) mask &= last_mask;
+        if (mask != bit_mask) {
+          SetGraphics(ega, pc::kBitMask, mask);
+          bit_mask = mask;
+        }
+        const auto offset = first + static_cast<std::uint32_t>(j);
+        if (combines || mask != 0xFF) ega.Read(offset);  // latch the screen byte
+        ega.Write(offset, data);
+      }
+    }
+  }
+  RestRegisters(ega);
+}
+
+}  // namespace korvanel::runtime
