@@ -11,10 +11,9 @@ namespace korvanel::runtime {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 43> kPrintable{2,  3,  4,  5,  6,  7,  9,  10, 11, 13, 14,
-                                                  16, 19, 20, 24, 25, 27, 40, 50, 51, 52, 53,
-                                                  54, 55, 56, 57, 58, 59, 61, 62, 63, 64, 67,
-                                                  68, 69, 70, 71, 72, 73, 74, 75, 76, 80};
+constexpr std::array<std::uint8_t, 43> kPrintable{
+    2,  3,  4,  5,  6,  7,  9,  10, 11, 13, 14, 16, 19, 20, 24, 25, 27, 40, 50, 51, 52, 53,
+    54, 55, 56, 57, 58, 59, 61, 62, 63, 64, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 80};
 
 bool Printable(std::uint8_t number) {
   for (const std::uint8_t n : kPrintable)

@@ -67,7 +67,8 @@ void Runtime::GetBlock(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::i
   }
   const int width = right - left + 1;
   const int height = bottom - top + 1;
-  if (BlockSize(static_cast<std::size_t>(width), static_cast<std::size_t>(height)) > buffer.capacity()) {
+  if (BlockSize(static_cast<std::size_t>(width), static_cast<std::size_t>(height)) >
+      buffer.capacity()) {
     RaiseRunTimeError(5, site);
   }
 
@@ -88,7 +89,8 @@ void Runtime::GetBlock(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::i
       SetGraphics(ega, pc::kReadMapSelect, plane);
       unsigned held = ega.Read(first);
       for (int i = 0; i < plane_row; ++i) {
-        const unsigned next = i + 1 < touched ? ega.Read(first + static_cast<std::uint32_t>(i) + 1) : 0;
+        const unsigned next =
+            i + 1 < touched ? ega.Read(first + static_cast<std::uint32_t>(i) + 1) : 0;
         out[at++] = static_cast<std::uint8_t>(held << shift | next >> (8 - shift));
         held = next;
       }
@@ -98,8 +100,8 @@ void Runtime::GetBlock(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::i
   RestRegisters(ega);
 }
 
-void Runtime::PutBlock(std::int16_t x, std::int16_t y, const ImageBuffer& buffer, std::int16_t action,
-                       CallSite site) {
+void Runtime::PutBlock(std::int16_t x, std::int16_t y, const ImageBuffer& buffer,
+                       std::int16_t action, CallSite site) {
   if (display_.mode != 9) RaiseRunTimeError(5, site);
   display_.graphics_x = x;
   display_.graphics_y = y;
@@ -112,7 +114,8 @@ void Runtime::PutBlock(std::int16_t x, std::int16_t y, const ImageBuffer& buffer
   }
   // A header that promises more rows than the buffer holds is refused like an off-screen
   // block, before anything is drawn.
-  if (BlockSize(static_cast<std::size_t>(width), static_cast<std::size_t>(height)) > buffer.capacity()) {
+  if (BlockSize(static_cast<std::size_t>(width), static_cast<std::size_t>(height)) >
+      buffer.capacity()) {
     RaiseRunTimeError(5, site);
   }
   if (action < PutOr || action > PutXor) RaiseRunTimeError(5, site);

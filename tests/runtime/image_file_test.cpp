@@ -1,0 +1,139 @@
+// LoadImageFile: the 7-byte header, the data straight into the buffer, and the refusals.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pc/program_end.hpp"
+#include "runtime/runtime.hpp"
+#include "support/null_host.hpp"
+
+namespace korvanel::runtime {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+class ImageFileTest : public ::testing::Test {
+ protected:
+  ImageFileTest() {
+    static int counter = 0;
+    dir_ = fs::temp_directory_path() /
+           ("korvanel-image-file-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::create_directories(dir_);
+  }
+  ~ImageFileTest() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  void Write(const std::string& name, const Bytes& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+  // Loads into the buffer; the run-time error number, or 0. No file is left open either way.
+  int Load(const std::string& name, ImageBuffer& buffer) {
+    testing::NullHost host;
+    pc::PcConfig config;
+    config.directory = dir_;
+    pc::Pc machine(config, host);
+    Runtime rt(machine);
+    int error = 0;
+    ::testing::internal::CaptureStdout();
+    try {
+      rt.LoadImageFile(name, buffer);
+    } catch (const pc::ProgramEnd& end) {
+      EXPECT_EQ(end.exit_code, 255);
+      const std::string& said = machine.console_transcript();
+      error = std::stoi(said.substr(said.find("Error ") + 6, 2));
+    }
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(machine.files().open_count(), 0);
+    return error;
+  }
+  fs::path dir_;
+};
+
+// An image file: magic, segment, offset, the length field, then the data as given.
+Bytes ImageFile(std::size_t length, const Bytes& data, std::uint8_t magic = 0xFD) {
+  Bytes file{magic,
+             0x00,
+             0xA0,
+             0x00,
+             0x00,
+             static_cast<std::uint8_t>(length & 0xFF),
+             static_cast<std::uint8_t>(length >> 8)};
+  file.insert(file.end(), data.begin(), data.end());
+  return file;
+}
+
+Bytes Counting(std::size_t n) {
+  Bytes bytes(n);
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  return bytes;
+}
+
+TEST_F(ImageFileTest, HeaderAndDataCases) {
+  constexpr std::uint8_t kUntouched = 0xEE;
+  struct Case {
+    std::string name;
+    Bytes file;
+    std::size_t words;
+    int error;
+    std::size_t loaded;  // bytes of Counting() the buffer starts with after a good load
+  };
+  std::vector<Case> cases = {
+      {"length 0 loads nothing", ImageFile(0, {}), 4, 0, 0},
+      {"length 0 with trailing bytes", ImageFile(0, Counting(5)), 4, 0, 0},
+      {"exact", ImageFile(10, Counting(10)), 5, 0, 10},
+      {"trailing bytes are ignored", ImageFile(4, Counting(10)), 5, 0, 4},
+      {"odd length into a larger buffer", ImageFile(7, Counting(7)), 8, 0, 7},
+      {"data one byte short", ImageFile(10, Counting(9)), 5, 54, 0},
+      {"magic 0xFE", ImageFile(4, Counting(4), 0xFE), 5, 54, 0},
+      {"length one more than the buffer holds", ImageFile(11, Counting(11)), 5, 54, 0},
+      {"length 65535 into a small buffer", ImageFile(65535, Counting(100)), 5, 54, 0},
+      {"empty file", {}, 5, 54, 0},
+  };
+  const Bytes header = ImageFile(4, {});
+  for (std::size_t n = 1; n <= 6; ++n)
+    cases.push_back({std::to_string(n) + " bytes",
+                     Bytes(header.begin(), header.begin() + static_cast<long>(n)), 5, 54, 0});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("CASE.BAX", c.file);
+    ImageBuffer buffer(c.words);
+    std::fill(buffer.bytes().begin(), buffer.bytes().end(), kUntouched);
+    EXPECT_EQ(Load("CASE.BAX", buffer), c.error);
+    if (c.error != 0 && c.name != "data one byte short") {
+      // Refused before a byte reached the buffer. (A short data read has written what came.)
+      for (const std::uint8_t b : buffer.bytes()) ASSERT_EQ(b, kUntouched);
+    }
+    if (c.error == 0) {
+      const Bytes data = Counting(c.loaded);
+      for (std::size_t i = 0; i < buffer.capacity(); ++i)
+        ASSERT_EQ(buffer.bytes()[i], i < c.loaded ? data[i] : kUntouched) << i;
+    }
+  }
+}
+
+TEST_F(ImageFileTest, NamesAreFoldedToUpperCase) {
+  Write("P11.BAX", ImageFile(2, {1, 2}));
+  Write("korvanel.bax", ImageFile(2, {3, 4}));
+  ImageBuffer buffer(1);
+  EXPECT_EQ(Load("p11.bax", buffer), 0);
+  EXPECT_EQ(buffer.word(0), 0x0201);
+  EXPECT_EQ(Load("KORVANEL.BAX", buffer), 0);
+  EXPECT_EQ(buffer.word(0), 0x0403);
+}
+
+TEST_F(ImageFileTest, AMissingFileIsErrorFiftyThree) {
+  ImageBuffer buffer(4);
+  EXPECT_EQ(Load("HOVRAT.BAX", buffer), 53);
+}
+
+}  // namespace
+}  // namespace korvanel::runtime
