@@ -217,13 +217,17 @@ struct CapturedRun {
   const Screen& Wait(int number) const { return waits.at(static_cast<std::size_t>(number - 1)); }
 };
 
-inline CapturedRun RunTutorial(const std::filesystem::path& dir, const std::string& keys) {
+// With `console`, the report of a run-time error is drawn on the display (standard output is
+// the console) and, standard input not being the console, there is no closing wait.
+inline CapturedRun RunTutorial(const std::filesystem::path& dir, const std::string& keys,
+                               bool console = false) {
   CapturedRun run;
   ScriptedHost host(keys);
   host.on_wait = [&](int, const pc::ScreenView& view) { run.waits.push_back(Screen::Of(view)); };
   host.on_end = [&](const pc::ScreenView& view) { run.end = Screen::Of(view); };
   pc::PcConfig config;
   config.directory = dir;
+  config.stdout_is_console = console;
   pc::Pc machine(config, host);
   host.TypeEarlyKeys(machine);
   runtime::Runtime rt(machine);
