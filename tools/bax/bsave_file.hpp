@@ -1,0 +1,59 @@
+// BSAVE files: the byte 0xFD, then unsigned little-endian 16-bit segment, offset and length,
+// then exactly length bytes of saved memory. Bytes after those are never read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+namespace korvanel::bax {
+
+// Every failure of the tool: one line of text that names the problem.
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr std::uint8_t kBsaveMagic = 0xFD;
+inline constexpr std::size_t kBsaveHeaderBytes = 7;
+inline constexpr std::size_t kBsaveMaxData = 0xFFFF;
+
+// Where the data of a file written by this tool claim to come from: a BASIC array far
+// enough up in memory to hold any block, starting at offset 0 of its segment, as dynamic
+// arrays do (DEF SEG = VARSEG(A%(0)): BSAVE name, VARPTR(A%(0)), length). Loaders that
+// name their destination, as BLOAD with an offset does, ignore both.
+inline constexpr std::uint16_t kArraySegment = 0x9000;
+inline constexpr std::uint16_t kArrayOffset = 0x0000;
+
+struct BsaveFile {
+  std::uint16_t segment = 0;
+  std::uint16_t offset = 0;
+  std::vector<std::uint8_t> data;  // exactly the header's length
+  std::size_t trailing = 0;        // bytes after the data, ignored
+};
+
+// Throws Error for a first byte other than 0xFD, fewer than 7 header bytes or fewer data
+// bytes than the header's length.
+BsaveFile ParseBsave(std::span<const std::uint8_t> bytes);
+
+std::vector<std::uint8_t> SerializeBsave(std::uint16_t segment, std::uint16_t offset,
+                                         std::span<const std::uint8_t> data);
+
+// Reads a whole file of at most max_bytes; throws Error naming the file otherwise.
+std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::size_t max_bytes);
+
+// Reads the header and data of a BSAVE file; bytes after the data are counted, not read.
+BsaveFile ReadBsaveFile(const std::filesystem::path& path);
+
+// Files that appear whole or not at all: each is written beside its target and renamed into
+// place only when all of them were written.
+struct OutputFile {
+  std::filesystem::path path;
+  std::vector<std::uint8_t> bytes;
+};
+void WriteFilesAtomically(std::span<const OutputFile> files);
+
+}  // namespace korvanel::bax

@@ -1,0 +1,206 @@
+#include "bax/cli.hpp"
+
+#include <CLI/CLI.hpp>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bax/buffers.hpp"
+#include "bax/convert.hpp"
+
+namespace korvanel::bax {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A PNG larger than this is not a picture for a 640 x 350 screen.
+constexpr std::size_t kMaxPngBytes = 16 << 20;
+
+const std::map<std::string, Dither> kDithers{{"none", Dither::kNone},
+                                             {"ordered", Dither::kOrdered},
+                                             {"floyd", Dither::kFloyd},
+                                             {"atkinson", Dither::kAtkinson}};
+
+constexpr const char* kFooter =
+    "Image files are BSAVE files: the byte 0xFD, segment, offset and length (16 bits each),\n"
+    "then the saved array, which holds GET blocks: width, height, then each row as four\n"
+    "plane rows. frompng writes segment 0x9000, offset 0x0000 (a BASIC array at the start\n"
+    "of its segment) and exactly the block's bytes.\n"
+    "Exit codes: 0 done, 1 a file could not be read, converted or written, 2 bad command line.";
+
+std::string BufferNames() {
+  std::string names;
+  for (const TutorialBuffer& buffer : TutorialBuffers())
+    names += (names.empty() ? "" : ", ") + std::string(buffer.name) + " (" +
+             std::string(buffer.file) + ")";
+  return names;
+}
+
+// OUT.png with --all: OUT-1.png, OUT-2.png, ...
+fs::path Numbered(const fs::path& out, std::size_t number) {
+  fs::path numbered = out;
+  numbered.replace_filename(out.stem().string() + "-" + std::to_string(number) +
+                            out.extension().string());
+  return numbered;
+}
+
+struct Commands {
+  std::vector<std::string> info_files;
+
+  std::string topng_in, topng_out, topng_palette;
+  ToPngOptions topng;
+  bool topng_all = false;
+
+  std::string frompng_in, frompng_out, frompng_palette, frompng_mask, frompng_fits;
+  std::string frompng_dither = "none";
+  FromPngOptions frompng;
+
+  std::string view_file;
+};
+
+int Info(const Commands& c, std::ostream& out, std::ostream& err) {
+  int status = 0;
+  for (const std::string& name : c.info_files) {
+    try {
+      out << DescribeImageFile(name, ReadBsaveFile(name));
+    } catch (const Error& error) {
+      const std::string what = error.what();
+      err << "bax: " << (what.starts_with(name + ":") ? what : name + ": " + what) << "\n";
+      status = 1;
+    }
+  }
+  return status;
+}
+
+int ToPng(Commands& c, std::ostream& err) {
+  if (!c.topng_palette.empty()) c.topng.palette = ParsePaletteValues(c.topng_palette);
+  const BsaveFile file = ReadBsaveFile(c.topng_in);
+  std::vector<BlockPicture> pictures;
+  try {
+    pictures = PicturesOf(file);
+  } catch (const Error& error) {
+    throw Error(c.topng_in + ": " + error.what());
+  }
+  if (!c.topng_all) pictures.resize(1);
+  const BlockPlace& first = pictures.front().place;
+  if (!first.complete())
+    err << "bax: warning: " << c.topng_in << ": the data end " << first.bytes - first.available
+        << " bytes short of the block; its tail is drawn as colour 0\n";
+  std::vector<OutputFile> outputs;
+  for (std::size_t i = 0; i < pictures.size(); ++i)
+    outputs.push_back({c.topng_all ? Numbered(c.topng_out, i + 1) : fs::path(c.topng_out),
+                       PngFromPicture(pictures[i].picture, c.topng)});
+  WriteFilesAtomically(outputs);
+  return 0;
+}
+
+int FromPng(Commands& c) {
+  if (!c.frompng_palette.empty()) c.frompng.palette = ParsePaletteValues(c.frompng_palette);
+  c.frompng.dither = kDithers.at(c.frompng_dither);
+  c.frompng.mask = !c.frompng_mask.empty();
+  const TutorialBuffer* fits = nullptr;
+  if (!c.frompng_fits.empty()) {
+    fits = FindTutorialBuffer(c.frompng_fits);
+    if (fits == nullptr)
+      throw Error("--fits: no buffer " + c.frompng_fits + "; the buffers are " + BufferNames());
+  }
+  Converted converted;
+  try {
+    converted = PictureFromPng(ReadFileBytes(c.frompng_in, kMaxPngBytes), c.frompng);
+  } catch (const Error& error) {
+    const std::string what = error.what();
+    throw Error(what.starts_with(c.frompng_in + ":") ? what : c.frompng_in + ": " + what);
+  }
+  const std::vector<std::uint8_t> picture_file = ImageFileBytes(converted.picture);
+  if (fits != nullptr) {
+    const std::size_t block_bytes = picture_file.size() - kBsaveHeaderBytes;
+    const Fit fit = FitInBuffer(*fits, block_bytes, block_bytes, converted.picture.width,
+                                converted.picture.height);
+    if (fit.level != FitLevel::kFits)
+      throw Error(c.frompng_in + ": does not fit " + std::string(fits->name) + ": " + fit.reason);
+  }
+  std::vector<OutputFile> outputs;
+  if (converted.mask) outputs.push_back({c.frompng_mask, ImageFileBytes(*converted.mask)});
+  outputs.push_back({c.frompng_out, picture_file});
+  WriteFilesAtomically(outputs);
+  return 0;
+}
+
+}  // namespace
+
+int RunBax(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  Commands c;
+  CLI::App app{"bax: reads, makes and checks BSAVE image files (.BAX) of the 16-colour EGA modes",
+               "bax"};
+  app.footer(kFooter);
+  app.require_subcommand(1);
+
+  CLI::App* info = app.add_subcommand("info",
+                                      "The header, the blocks, whether the length matches, which "
+                                      "of the tutorial's buffers it fits, and its DIM line");
+  info->add_option("FILE", c.info_files, "image files")->required();
+
+  CLI::App* topng =
+      app.add_subcommand("topng", "Draw an image file's block as a PNG, exact pixels");
+  topng->add_option("IN", c.topng_in, "image file")->required();
+  topng->add_option("OUT", c.topng_out, "PNG to write")->required();
+  topng->add_option("--palette", c.topng_palette,
+                    "16 palette values 0-63 (rgbRGB), comma-separated");
+  topng->add_option("--scale", c.topng.scale, "draw each pixel N times as large")
+      ->check(CLI::Range(1, 8));
+  topng->add_flag("--aspect", c.topng.aspect, "the shape on a 4:3 screen: rows 1.37 times as tall");
+  topng->add_flag("--all", c.topng_all,
+                  "every block, one after another in the file: OUT-1.png, OUT-2.png, ...");
+
+  CLI::App* frompng =
+      app.add_subcommand("frompng", "Make an image file from a PNG of at most 640x350");
+  frompng->add_option("IN", c.frompng_in, "PNG to read")->required();
+  frompng->add_option("OUT", c.frompng_out, "image file to write")->required();
+  frompng
+      ->add_option("--dither", c.frompng_dither,
+                   "none (nearest colour), ordered (8x8), floyd or atkinson")
+      ->check(CLI::IsMember({"none", "ordered", "floyd", "atkinson"}));
+  frompng->add_option("--background", c.frompng.background, "colour under transparent parts")
+      ->check(CLI::Range(0, 15));
+  frompng->add_option("--mask", c.frompng_mask,
+                      "also write the AND mask: PUT the mask with AND, then the picture with OR");
+  frompng->add_option("--fits", c.frompng_fits,
+                      "refuse unless it fits this buffer of the tutorial and its place");
+  frompng->add_option("--palette", c.frompng_palette,
+                      "16 palette values 0-63 (rgbRGB), comma-separated");
+
+  CLI::App* view = app.add_subcommand("view", "Show an image file's block on the screen");
+  view->add_option("FILE", c.view_file, "image file")->required();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help, out, err);
+  } catch (const CLI::CallForAllHelp& help) {
+    return app.exit(help, out, err);
+  } catch (const CLI::ParseError& error) {
+    err << "bax: " << error.what() << " (bax --help for more)\n";
+    return 2;
+  }
+
+  try {
+    if (info->parsed()) return Info(c, out, err);
+    if (topng->parsed()) return ToPng(c, err);
+    if (frompng->parsed()) return FromPng(c);
+    if (view->parsed()) {
+      err << "bax: view needs the window or terminal frontend, which this build does not have; "
+             "use bax topng and a picture viewer\n";
+      return 1;
+    }
+  } catch (const Error& error) {
+    err << "bax: " << error.what() << "\n";
+    return 1;
+  } catch (const std::bad_alloc&) {
+    err << "bax: out of memory\n";
+    return 1;
+  }
+  return 2;
+}
+
+}  // namespace korvanel::bax

@@ -1,0 +1,39 @@
+// The sixteen colours and the mapping of true-colour pixels onto them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "bax/image_block.hpp"
+#include "front/frame.hpp"
+
+namespace korvanel::bax {
+
+// Palette register values (6-bit rgbRGB) of colour numbers 0-15.
+using PaletteValues = std::array<std::uint8_t, 16>;
+using Palette = std::array<front::Rgb, 16>;
+
+PaletteValues DefaultPaletteValues();
+Palette PaletteFrom(const PaletteValues& values);
+
+// "0,1,2,3,4,5,20,7,56,57,58,59,60,61,62,63": sixteen values 0-63 separated by commas.
+// Throws Error otherwise.
+PaletteValues ParsePaletteValues(std::string_view text);
+
+enum class Dither { kNone, kOrdered, kFloyd, kAtkinson };
+
+// Colour numbers for width x height pixels of wanted colours. A pixel whose colour is one of
+// the palette's is that colour number; the others are the nearest colour in OKLab, or
+// dithered: an 8x8 threshold map added in sRGB at the spacing of the EGA levels (85), or the
+// error diffused in linear light along serpentine rows (Floyd-Steinberg or Atkinson).
+// Exact pixels neither take nor pass on error, so flat areas of palette colours stay flat.
+// fixed[i] >= 0 gives pixel i that colour number outright (transparent parts under a mask).
+Picture MapToPalette(int width, int height, std::span<const front::Rgb> wanted,
+                     std::span<const std::int8_t> fixed, const Palette& palette, Dither dither);
+
+// The nearest palette colour by OKLab distance (the first of equals).
+int NearestColour(const front::Rgb& colour, const Palette& palette);
+
+}  // namespace korvanel::bax

@@ -1,0 +1,28 @@
+// PNG files through libpng: any colour type and bit depth in, 8-bit RGBA out; 8-bit indexed
+// pictures out.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "front/frame.hpp"
+
+namespace korvanel::bax {
+
+struct RgbaImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;  // 4 bytes a pixel, row by row
+};
+
+// Decodes a PNG held in memory. Throws Error for what is not a readable PNG, and refuses a
+// picture larger than max_width x max_height before its pixels are allocated.
+RgbaImage DecodePng(std::span<const std::uint8_t> bytes, int max_width, int max_height);
+
+// Encodes an indexed PNG: one byte a pixel, each an index into the palette.
+std::vector<std::uint8_t> EncodeIndexedPng(int width, int height,
+                                           std::span<const std::uint8_t> indices,
+                                           std::span<const front::Rgb> palette);
+
+}  // namespace korvanel::bax
