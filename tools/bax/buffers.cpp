@@ -12,8 +12,7 @@ namespace {
 // the ornament at (105, 242), above row 19's line; the word clip at (230, 206) in the gap of
 // row 16; the small picture at (349, 146) in the five-space gap of row 11, above row 13.
 constexpr std::array<TutorialBuffer, 5> kBuffers{{
-    {"HeadlineBlock", "KORVANEL.BAX", 2778, 224, 105, 170, 35,
-     "the headline, at (82, 0) on every page"},
+    {"HeadlineBlock", "KORVANEL.BAX", 2778, 224, 105, 170, 35, "at (82, 0) on every page"},
     {"PaintCanBlock", "PNTCAN.BAX", 854, 185, 205, 185, 37, "at (455, 145) on page 2"},
     {"OnePtBlock", "1PT.BAX", 1384, 535, 108, 535, 10, "at (105, 242) on page 2"},
     {"WordClipBlock", "HOVRAT.BAX", 1852, 410, 144, 194, 18, "at (230, 206) on page 3"},

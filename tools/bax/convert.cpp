@@ -117,10 +117,12 @@ std::string DescribeImageFile(const std::filesystem::path& path, const BsaveFile
     const Fit fit = FitInBuffer(buffer, length, first.bytes, first.width, first.height);
     if (fit.level == FitLevel::kFits) fits += (fits.empty() ? "" : ", ") + std::string(buffer.name);
     if (fit.level == FitLevel::kNotWhole)
-      not_whole += "  loads into " + std::string(buffer.name) + ", but " + fit.reason + "\n";
+      not_whole += (not_whole.empty() ? "" : ", ") + std::string(buffer.name) + " (" +
+                   Size(buffer.whole_width, buffer.whole_height) + " at most)";
   }
   text += "  fits: " + (fits.empty() ? std::string("none of the tutorial's buffers") : fits) + "\n";
-  text += not_whole;
+  if (!not_whole.empty())
+    text += "  loads, but is not left whole in its place: " + not_whole + "\n";
   text += "  " + DimLine(path.stem().string(), std::max(length, first.bytes)) + "\n";
   return text;
 }
