@@ -173,6 +173,12 @@ int RunBax(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   CLI::App* view = app.add_subcommand("view", "Show an image file's block on the screen");
   view->add_option("FILE", c.view_file, "image file")->required();
 
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (!first.empty() && first[0] != '-' && first != "info" && first != "topng" &&
+      first != "frompng" && first != "view") {
+    err << "bax: no command " << first << "; the commands are info, topng, frompng and view\n";
+    return 2;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {

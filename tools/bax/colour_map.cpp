@@ -90,6 +90,30 @@ constexpr std::array<std::array<int, 8>, 8> kBayer{{{0, 32, 8, 40, 2, 34, 10, 42
                                                     {15, 47, 7, 39, 13, 45, 5, 37},
                                                     {63, 31, 55, 23, 61, 29, 53, 21}}};
 
+// Ordered dithering for a palette of any shape: a mix of 16 palette colours whose mean in
+// linear light is the wanted colour (each pick the nearest to the wanted colour plus the
+// error so far), ordered by luminance; the threshold map picks one of them.
+int OrderedPick(const Linear& goal, int threshold, const Matcher& matcher) {
+  constexpr int kMix = 16;
+  std::array<int, kMix> mix{};
+  Linear error{0, 0, 0};
+  for (int& pick : mix) {
+    const Linear attempt{std::clamp(goal.r + error.r, 0.0f, 1.0f),
+                         std::clamp(goal.g + error.g, 0.0f, 1.0f),
+                         std::clamp(goal.b + error.b, 0.0f, 1.0f)};
+    pick = matcher.Nearest(attempt);
+    const Linear& p = matcher.linear[static_cast<std::size_t>(pick)];
+    error = {error.r + goal.r - p.r, error.g + goal.g - p.g, error.b + goal.b - p.b};
+  }
+  auto luminance = [&matcher](int colour) {
+    const Linear& p = matcher.linear[static_cast<std::size_t>(colour)];
+    return 0.2126f * p.r + 0.7152f * p.g + 0.0722f * p.b;
+  };
+  std::stable_sort(mix.begin(), mix.end(),
+                   [&](int a, int b) { return luminance(a) < luminance(b); });
+  return mix[static_cast<std::size_t>(threshold * kMix / 64)];
+}
+
 // One neighbour's share of a pixel's error: offset ahead (mirrored on right-to-left rows),
 // offset down, weight.
 struct Share {
@@ -207,23 +231,14 @@ Picture MapToPalette(int width, int height, std::span<const front::Rgb> wanted,
         out.at(x, y) = static_cast<std::uint8_t>(given[i]);
         continue;
       }
-      const front::Rgb& c = wanted[i];
-      if (dither == Dither::kNone) {
-        out.at(x, y) = static_cast<std::uint8_t>(matcher.Nearest({t[c.r], t[c.g], t[c.b]}));
-        continue;
-      }
-      const float offset =
-          ((static_cast<float>(
-                kBayer[static_cast<std::size_t>(y % 8)][static_cast<std::size_t>(x % 8)]) +
-            0.5f) /
-               64.0f -
-           0.5f) *
-          85.0f;
-      auto shifted = [offset](std::uint8_t v) {
-        return ToLinear(std::clamp(static_cast<float>(v) + offset, 0.0f, 255.0f));
-      };
-      out.at(x, y) =
-          static_cast<std::uint8_t>(matcher.Nearest({shifted(c.r), shifted(c.g), shifted(c.b)}));
+      const Linear c{t[wanted[i].r], t[wanted[i].g], t[wanted[i].b]};
+      const int chosen =
+          dither == Dither::kNone
+              ? matcher.Nearest(c)
+              : OrderedPick(
+                    c, kBayer[static_cast<std::size_t>(y % 8)][static_cast<std::size_t>(x % 8)],
+                    matcher);
+      out.at(x, y) = static_cast<std::uint8_t>(chosen);
     }
   return out;
 }

@@ -26,8 +26,9 @@ enum class Dither { kNone, kOrdered, kFloyd, kAtkinson };
 
 // Colour numbers for width x height pixels of wanted colours. A pixel whose colour is one of
 // the palette's is that colour number; the others are the nearest colour in OKLab, or
-// dithered: an 8x8 threshold map added in sRGB at the spacing of the EGA levels (85), or the
-// error diffused in linear light along serpentine rows (Floyd-Steinberg or Atkinson).
+// dithered in linear light: ordered, an 8x8 threshold map choosing among a mix of palette
+// colours whose mean is the wanted colour, or by error diffusion along serpentine rows
+// (Floyd-Steinberg or Atkinson).
 // Exact pixels neither take nor pass on error, so flat areas of palette colours stay flat.
 // fixed[i] >= 0 gives pixel i that colour number outright (transparent parts under a mask).
 Picture MapToPalette(int width, int height, std::span<const front::Rgb> wanted,

@@ -1,0 +1,123 @@
+// Small helpers for the image tool's tests: PNGs of any colour type and depth, files in a
+// scratch directory, and runs of the command line with its output captured.
+#pragma once
+
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bax/cli.hpp"
+
+namespace korvanel::bax::testing {
+
+namespace detail {
+inline void Append(png_structp png, png_bytep data, png_size_t size) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + size);
+}
+inline void NoFlush(png_structp) {}
+}  // namespace detail
+
+// A PNG of `samples`, row by row, as many per pixel as the colour type has channels; 16-bit
+// samples are written whole, 8-bit ones from their low byte. A palette PNG takes `palette`
+// (RGB triples) and `alpha` (a tRNS entry per palette colour, or none).
+inline std::vector<std::uint8_t> MakePng(int width, int height, int colour_type, int depth,
+                                         const std::vector<std::uint16_t>& samples,
+                                         const std::vector<std::uint8_t>& palette = {},
+                                         const std::vector<std::uint8_t>& alpha = {}) {
+  std::vector<std::uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  const std::size_t per_row = samples.size() / static_cast<std::size_t>(height);
+  std::vector<std::uint8_t> bytes;
+  for (std::uint16_t s : samples) {
+    if (depth == 16) bytes.push_back(static_cast<std::uint8_t>(s >> 8));
+    bytes.push_back(static_cast<std::uint8_t>(s & 0xFF));
+  }
+  std::vector<png_bytep> rows;
+  const std::size_t row_bytes = per_row * (depth == 16 ? 2 : 1);
+  for (int y = 0; y < height; ++y) rows.push_back(bytes.data() + y * row_bytes);
+  std::vector<png_color> colours;
+  for (std::size_t i = 0; i + 2 < palette.size(); i += 3)
+    colours.push_back({palette[i], palette[i + 1], palette[i + 2]});
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(png, &out, detail::Append, detail::NoFlush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth,
+               colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (!colours.empty()) png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+  if (!alpha.empty())
+    png_set_tRNS(png, info, const_cast<png_bytep>(alpha.data()), static_cast<int>(alpha.size()),
+                 nullptr);
+  png_write_info(png, info);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// A scratch directory, removed with everything in it.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    static int counter = 0;
+    path_ = std::filesystem::temp_directory_path() /
+            ("korvanel-bax-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  // The names of the files in it.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_))
+      names.push_back(entry.path().filename().string());
+    return names;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Run {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs `bax ARGS...` in-process.
+inline Run RunTool(const std::vector<std::string>& args) {
+  std::vector<const char*> argv{"bax"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  std::ostringstream out, err;
+  Run run;
+  run.status = RunBax(static_cast<int>(argv.size()), argv.data(), out, err);
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
+
+}  // namespace korvanel::bax::testing
