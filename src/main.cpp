@@ -4,14 +4,17 @@
 
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "front/headless.hpp"
 #include "front/key_tokens.hpp"
+#include "front/launcher.hpp"
+#include "front/window.hpp"
 #include "pc/pc.hpp"
 #include "pc/program_end.hpp"
 #include "runtime/runtime.hpp"
@@ -22,31 +25,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace korvanel;
 
-constexpr const char* kUsage =
-    "usage: korvanel [--dir DIR] --headless [--keys \"TOKENS\"] [--shots DIR]\n"
-    "       korvanel --help | --version\n";
-
-constexpr const char* kHelp =
-    "korvanel: a tutorial on painted BSAVE images in BASIC, on its own emulated EGA PC.\n"
-    "\n"
-    "Options:\n"
-    "  --headless        run without showing anything; keys come from --keys\n"
-    "  --keys \"TOKENS\"   the key presses of a headless run (see below)\n"
-    "  --shots DIR       write DIR/01.png, 02.png, ... as each key wait begins (the notice's\n"
-    "                    wait is 01) and DIR/end.png as the program ends: 640x350 RGB\n"
-    "  --dir DIR         the directory that holds the image files (default: the current\n"
-    "                    directory if it holds any of them, else the installed pictures)\n"
-    "  --help, --version\n"
-    "\n"
-    "Exit codes: 0 normal end or ESC on the first screen, 255 run-time error (the report is\n"
-    "on standard output), 2 bad command line, 3 keys ran out in a headless run.\n"
-    "\n";
-
-constexpr std::array<const char*, 5> kImageFiles{"KORVANEL.BAX", "PNTCAN.BAX", "1PT.BAX", "HOVRAT.BAX",
-                                                 "P11.BAX"};
+constexpr std::array<const char*, 5> kImageFiles{"KORVANEL.BAX", "PNTCAN.BAX", "1PT.BAX",
+                                                 "HOVRAT.BAX", "P11.BAX"};
 
 int BadCommandLine(const std::string& problem) {
-  std::fprintf(stderr, "korvanel: %s\n%s", problem.c_str(), kUsage);
+  std::fprintf(stderr, "korvanel: %s\n%s", problem.c_str(), front::kUsage);
   return 2;
 }
 
@@ -73,50 +56,88 @@ fs::path ImageDirectory(const std::optional<fs::path>& dir) {
   return ".";
 }
 
-struct Options {
-  bool headless = false;
-  std::string keys;
-  std::optional<fs::path> shots;
-  std::optional<fs::path> dir;
+struct RunResult {
+  int exit_code;
+  std::string console;  // everything the program wrote to its console
 };
+
+// Runs the tutorial from the notice to its end on a PC served by the host.
+template <typename BeforeRun>
+RunResult RunTutorial(pc::Host& host, const pc::PcConfig& config, BeforeRun before_run) {
+  pc::Pc machine(config, host);
+  before_run(machine);
+  runtime::Runtime rt(machine);
+  script::Tutorial tutorial(rt);
+  try {
+    tutorial.Run();
+  } catch (const pc::ProgramEnd& end) {
+    return {end.exit_code, machine.console_transcript()};
+  }
+  return {0, machine.console_transcript()};
+}
+
+pc::PcConfig ConfigFor(const front::LaunchOptions& options, bool console) {
+  pc::PcConfig config;
+  config.directory = ImageDirectory(options.dir);
+  config.stdin_is_console = console || isatty(STDIN_FILENO) == 1;
+  config.stdout_is_console = console || isatty(STDOUT_FILENO) == 1;
+  return config;
+}
+
+// After a window or terminal has been given back, the console's words (a run-time error
+// report) go to the real terminal, where a user who started from a shell finds them.
+int Finish(const RunResult& result) {
+  if (!result.console.empty()) {
+    const std::string text = front::ConsoleTextForTerminal(result.console);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  }
+  return result.exit_code;
+}
+
+int RunHeadless(const front::LaunchOptions& options, front::KeyScript keys) {
+  front::HeadlessHost host(std::move(keys), options.shots);
+  return RunTutorial(host, ConfigFor(options, false),
+                     [&](pc::Pc& machine) { host.TypeEarlyKeys(machine); })
+      .exit_code;
+}
+
+int RunWindow(std::unique_ptr<front::WindowHost> host, const front::LaunchOptions& options) {
+  const RunResult result = RunTutorial(*host, ConfigFor(options, true), [](pc::Pc&) {});
+  host.reset();
+  return Finish(result);
+}
+
+front::WindowOptions WindowOptionsFor(const front::LaunchOptions& options) {
+  front::WindowOptions w;
+  w.aspect = options.aspect.value_or(front::Aspect::kFourThree);
+  w.scale = options.scale;
+  w.fullscreen = options.fullscreen;
+  w.shots = options.shots;
+  return w;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    auto value = [&](std::string_view name) -> std::optional<std::string> {
-      if (i + 1 >= argc) return std::nullopt;
-      (void)name;
-      return std::string(argv[++i]);
-    };
-    if (arg == "--help" || arg == "-h") {
-      std::printf("%s%s\n%s", kUsage, kHelp, front::kKeyNamesHelp);
-      return 0;
-    } else if (arg == "--version") {
-      std::printf("korvanel %s\n", KORVANEL_VERSION);
-      return 0;
-    } else if (arg == "--headless") {
-      options.headless = true;
-    } else if (arg == "--keys" || arg == "--shots" || arg == "--dir") {
-      const auto v = value(arg);
-      if (!v) return BadCommandLine(std::string(arg) + " needs a value");
-      if (arg == "--keys") options.keys = *v;
-      if (arg == "--shots") options.shots = fs::path(*v);
-      if (arg == "--dir") options.dir = fs::path(*v);
-    } else {
-      return BadCommandLine("unknown option '" + std::string(arg) + "'");
-    }
-  }
-
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string error;
-  auto keys = front::ParseKeyScript(options.keys, error);
-  if (!keys) return BadCommandLine(error);
-  if (!options.headless) {
-    std::fprintf(stderr, "korvanel: this build has no window or terminal to show the tutorial in; "
-                         "run it with --headless\n");
-    return 2;
+  const auto line = front::ParseCommandLine(args, error);
+  if (!line) return BadCommandLine(error);
+  if (line->action == front::LaunchAction::kHelp) {
+    std::printf("%s%s\n%s", front::kUsage, front::kHelp, front::kKeyNamesHelp);
+    return 0;
+  }
+  if (line->action == front::LaunchAction::kVersion) {
+    std::printf("korvanel %s\n", KORVANEL_VERSION);
+    return 0;
+  }
+  const front::LaunchOptions& options = line->options;
+
+  std::optional<front::KeyScript> keys;
+  if (options.frontend == front::Frontend::kHeadless) {
+    keys = front::ParseKeyScript(options.keys.value_or(""), error);
+    if (!keys) return BadCommandLine(error);
   }
   if (options.dir && !fs::is_directory(*options.dir)) {
     return BadCommandLine("--dir " + options.dir->string() + " is not a directory");
@@ -124,21 +145,35 @@ int main(int argc, char** argv) {
   if (options.shots) {
     std::error_code ec;
     fs::create_directories(*options.shots, ec);
-    if (!fs::is_directory(*options.shots)) return BadCommandLine("cannot make the shots directory " + options.shots->string());
+    if (!fs::is_directory(*options.shots))
+      return BadCommandLine("cannot make the shots directory " + options.shots->string());
   }
 
-  front::HeadlessHost host(std::move(*keys), options.shots);
-  pc::PcConfig config;
-  config.directory = ImageDirectory(options.dir);
-  config.stdin_is_console = isatty(STDIN_FILENO) == 1;
-  config.stdout_is_console = isatty(STDOUT_FILENO) == 1;
-  pc::Pc machine(config, host);
-  host.TypeEarlyKeys(machine);
-  runtime::Runtime rt(machine);
-  script::Tutorial tutorial(rt);
-  try {
-    tutorial.Run();
-  } catch (const pc::ProgramEnd& end) {
-    return end.exit_code;
+  if (options.frontend == front::Frontend::kHeadless) return RunHeadless(options, std::move(*keys));
+
+  const bool have_terminal = isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
+  front::Frontend frontend = options.frontend;
+  std::unique_ptr<front::WindowHost> window;
+  if (frontend == front::Frontend::kWindow ||
+      (frontend == front::Frontend::kAuto && front::HaveDisplay())) {
+    window = front::WindowHost::Open(WindowOptionsFor(options), error);
+    if (window) return RunWindow(std::move(window), options);
+    if (frontend == front::Frontend::kWindow || !have_terminal) {
+      std::fprintf(stderr, "korvanel: %s; to run without a display use --headless (see --help)\n",
+                   error.c_str());
+      return 2;
+    }
   }
+  if (frontend == front::Frontend::kAuto) frontend = front::ChooseFrontend(false, have_terminal);
+  if (frontend == front::Frontend::kTerminal) {
+    std::fprintf(stderr,
+                 "korvanel: this build cannot show the tutorial in a terminal yet; use --window or "
+                 "--headless\n");
+    return 2;
+  }
+  std::fprintf(
+      stderr,
+      "korvanel: needs a display for its window or a terminal to run in; without either, use "
+      "--headless (see --help)\n");
+  return 2;
 }

@@ -1,0 +1,80 @@
+// The launcher's side of the frontends: the command line, the choice of a frontend, and what
+// every frontend shares (shots at each wait, the console's words after the end). The
+// tutorial itself reads none of this; the options only choose how the PC is shown.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "pc/host.hpp"
+
+namespace korvanel::front {
+
+enum class Frontend { kAuto, kWindow, kTerminal, kHeadless };
+
+// How the 640x350 picture is shaped in the window.
+enum class Aspect {
+  kFourThree,  // as on the PC's monitor: the 350 lines fill the height of a 4:3 picture
+  kSquare,     // one square pixel per screen pixel
+  kStretch,    // the whole window, whatever its shape
+};
+
+// How the graphics mode is shown in a terminal.
+enum class TerminalGraphics { kAuto, kText, kMosaic, kSixel, kKitty };
+
+struct LaunchOptions {
+  Frontend frontend = Frontend::kAuto;
+  std::optional<std::string> keys;
+  std::optional<std::filesystem::path> shots;
+  std::optional<std::filesystem::path> dir;
+  bool fullscreen = false;
+  int scale = 0;  // 0: the largest whole scale that fits the desktop
+  std::optional<Aspect> aspect;
+  TerminalGraphics terminal_graphics = TerminalGraphics::kAuto;
+};
+
+enum class LaunchAction { kRun, kHelp, kVersion };
+
+struct CommandLine {
+  LaunchAction action = LaunchAction::kRun;
+  LaunchOptions options;
+};
+
+// Reads the arguments after the program name; on a bad one sets `error` (one line, without
+// the program's name) and returns nothing.
+std::optional<CommandLine> ParseCommandLine(std::span<const std::string_view> args,
+                                            std::string& error);
+
+extern const char* const kUsage;
+extern const char* const kHelp;
+
+// The frontend to use when none was asked for: a window when there is a display, else the
+// terminal when standard input and output are both terminals, else none (kAuto).
+Frontend ChooseFrontend(bool have_display, bool have_terminal);
+
+// Whether the environment names a display a window could open on.
+bool HaveDisplay();
+
+// DIR/01.png, 02.png, ... as each key wait begins, and DIR/end.png as the program ends,
+// the same in every frontend. A shot that cannot be written ends the run with exit code 2.
+class ShotSeries {
+ public:
+  explicit ShotSeries(std::optional<std::filesystem::path> dir) : dir_(std::move(dir)) {}
+  void WaitBegins(pc::HostLink& pc);
+  void ProgramEnds(pc::HostLink& pc);
+  int waits_seen() const { return waits_seen_; }
+
+ private:
+  void Shot(pc::HostLink& pc, const std::string& name);
+  std::optional<std::filesystem::path> dir_;
+  int waits_seen_ = 0;
+};
+
+// The console's words as a terminal shows them: CR LF becomes LF, and the text ends with a
+// line end so that the shell's prompt starts on a line of its own.
+std::string ConsoleTextForTerminal(std::string_view transcript);
+
+}  // namespace korvanel::front

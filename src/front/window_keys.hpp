@@ -1,0 +1,38 @@
+// The desktop's keys as the PC keyboard gives them: every SDL key event becomes the PC's raw
+// key events (set-1 scan codes, E0h for the grey keys), which the emulated BIOS translates.
+#pragma once
+
+#include <SDL.h>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "pc/keyboard.hpp"
+
+namespace korvanel::front {
+
+// The PC key in the same place as an SDL key; letters follow the desktop's layout (the key
+// that types 'z' is the PC's Z). Nothing for keys a PC keyboard does not have.
+std::optional<pc::KeyEvent> PcKeyFor(SDL_Scancode scancode, SDL_Keycode keycode);
+
+class WindowKeyboard {
+ public:
+  // The PC's events for one key going down or up. `mod` is the desktop's modifier state
+  // with the event: before a key goes down, the PC's NumLock and CapsLock are brought in
+  // line with the desktop's, so the keypad gives digits exactly when the desktop says so.
+  std::vector<pc::KeyEvent> Key(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 mod, bool down);
+
+  // The window lost the keyboard: every key counts as up (the PC is told separately).
+  void Released() { held_.clear(); }
+
+ private:
+  bool ctrl_held() const;
+  void Tap(std::vector<pc::KeyEvent>& out, std::uint8_t scan, bool extended) const;
+
+  std::map<SDL_Scancode, pc::KeyEvent> held_;  // keys down on the PC, by the desktop key
+  bool num_lock_ = false;                      // the PC's lock states, as sent to it
+  bool caps_lock_ = false;
+};
+
+}  // namespace korvanel::front

@@ -1,0 +1,17 @@
+# End-to-end runs of the window (under Xvfb, keys from xdotool) and the terminal (in tmux).
+# Each script exits 77, which ctest counts as skipped, when its tools are missing.
+# libx11-dev comes with libsdl2-dev.
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+set(e2e_dir ${CMAKE_CURRENT_SOURCE_DIR}/front)
+add_executable(korvanel_e2e_helper ${e2e_dir}/tools/e2e_helper.cpp)
+target_include_directories(korvanel_e2e_helper PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(korvanel_e2e_helper PRIVATE korvanel_front PkgConfig::X11)
+
+foreach(run window terminal)
+  if(EXISTS ${e2e_dir}/${run}_e2e.sh)
+    add_test(NAME e2e_${run}
+      COMMAND ${e2e_dir}/${run}_e2e.sh $<TARGET_FILE:korvanel> $<TARGET_FILE:korvanel_e2e_helper>
+        ${PROJECT_SOURCE_DIR}/assets)
+    set_tests_properties(e2e_${run} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+  endif()
+endforeach()

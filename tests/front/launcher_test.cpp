@@ -1,0 +1,108 @@
+// The command line and the picture's place in the window.
+#include "front/launcher.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "front/window.hpp"
+
+namespace korvanel::front {
+namespace {
+
+std::optional<CommandLine> Parse(std::vector<std::string_view> args, std::string& error) {
+  return ParseCommandLine(args, error);
+}
+
+TEST(LauncherTest, ReadsEveryFrontendsOptions) {
+  std::string error;
+  auto line = Parse({"--window", "--scale", "3", "--aspect", "square", "--fullscreen", "--shots",
+                     "s", "--dir", "d"},
+                    error);
+  ASSERT_TRUE(line) << error;
+  EXPECT_EQ(line->options.frontend, Frontend::kWindow);
+  EXPECT_EQ(line->options.scale, 3);
+  EXPECT_EQ(line->options.aspect, Aspect::kSquare);
+  EXPECT_TRUE(line->options.fullscreen);
+  EXPECT_EQ(line->options.shots, std::filesystem::path("s"));
+  EXPECT_EQ(line->options.dir, std::filesystem::path("d"));
+
+  line = Parse({"--terminal-graphics", "mosaic"}, error);
+  ASSERT_TRUE(line) << error;
+  EXPECT_EQ(line->options.frontend, Frontend::kAuto);
+  EXPECT_EQ(line->options.terminal_graphics, TerminalGraphics::kMosaic);
+
+  line = Parse({"--headless", "--keys", "a b"}, error);
+  ASSERT_TRUE(line) << error;
+  EXPECT_EQ(line->options.keys, "a b");
+  line = Parse({"--bogus", "--help"}, error);
+  EXPECT_FALSE(line);
+  line = Parse({"--help", "--bogus"}, error);
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->action, LaunchAction::kHelp);
+}
+
+TEST(LauncherTest, RefusesBadCommandLinesWithOneLine) {
+  const std::vector<std::vector<std::string_view>> bad = {
+      {"--scale"},
+      {"--scale", "0"},
+      {"--scale", "2x"},
+      {"--scale", "17"},
+      {"--aspect", "16:9"},
+      {"--window", "--headless"},
+      {"--keys", "a"},
+      {"--terminal", "--scale", "2"},
+      {"--headless", "--fullscreen"},
+      {"--window", "--terminal-graphics", "kitty"},
+      {"--terminal-graphics", "ascii"},
+      {"-x"},
+  };
+  for (const auto& args : bad) {
+    std::string error;
+    EXPECT_FALSE(Parse(args, error)) << args[0];
+    EXPECT_FALSE(error.empty()) << args[0];
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+TEST(LauncherTest, ChoosesWindowThenTerminalThenNone) {
+  EXPECT_EQ(ChooseFrontend(true, true), Frontend::kWindow);
+  EXPECT_EQ(ChooseFrontend(false, true), Frontend::kTerminal);
+  EXPECT_EQ(ChooseFrontend(false, false), Frontend::kAuto);
+}
+
+TEST(LauncherTest, ConsoleTextEndsLinesAsATerminalDoes) {
+  EXPECT_EQ(ConsoleTextForTerminal("\r\nError 53\r\n\r\nHit any key"),
+            "\nError 53\n\nHit any key\n");
+  EXPECT_EQ(ConsoleTextForTerminal(""), "");
+}
+
+TEST(WindowGeometryTest, ThePictureKeepsItsShapeBetweenBars) {
+  struct Row {
+    int width, height;
+    Aspect aspect;
+    PictureRect want;
+  };
+  const Row rows[] = {
+      {640, 480, Aspect::kFourThree, {0, 0, 640, 480}},
+      {1280, 960, Aspect::kFourThree, {0, 0, 1280, 960}},
+      {1920, 1080, Aspect::kFourThree, {240, 0, 1440, 1080}},  // bars left and right
+      {1000, 1000, Aspect::kFourThree, {0, 125, 1000, 750}},   // bars above and below
+      {1280, 700, Aspect::kSquare, {0, 0, 1280, 700}},
+      {1920, 1080, Aspect::kSquare, {0, 15, 1920, 1050}},
+      {1000, 500, Aspect::kStretch, {0, 0, 1000, 500}},
+      {0, 0, Aspect::kFourThree, {0, 0, 0, 0}},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(FitPicture(r.width, r.height, r.aspect), r.want) << r.width << "x" << r.height;
+}
+
+TEST(WindowGeometryTest, TheFirstSizeIsTheLargestWholeScaleThatFits) {
+  EXPECT_EQ(FirstScale(1920, 1080, Aspect::kFourThree), 2);  // 1280x960
+  EXPECT_EQ(FirstScale(3840, 2160, Aspect::kFourThree), 4);
+  EXPECT_EQ(FirstScale(1920, 1080, Aspect::kSquare), 2);   // 1280x700; 3x would be 1050 tall
+  EXPECT_EQ(FirstScale(800, 500, Aspect::kFourThree), 1);  // never below 1
+}
+
+}  // namespace
+}  // namespace korvanel::front

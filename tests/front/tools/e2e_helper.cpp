@@ -1,0 +1,209 @@
+// Helpers for the end-to-end runs of the window and the terminal:
+//   e2e_helper images DIR                       the five image files as small pictures
+//   e2e_helper match WINDOW SHOT.png ASPECT S   waits up to S seconds for the window to show
+//                                               the shot (a headless run's PNG), exit 0 when
+//                                               it does, 1 with the difference when not
+//   e2e_helper grab WINDOW OUT.png              the window's pixels as a PNG
+//   e2e_helper close WINDOW                     asks the window to close, as a window
+//                                               manager's close button does
+#include <png.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "front/frame.hpp"
+#include "front/window.hpp"
+#include "support/tiny_images.hpp"
+
+// Last: Xlib's macros (CursorShape among them) would clash with the PC's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using korvanel::front::Aspect;
+using korvanel::front::kFrameHeight;
+using korvanel::front::kFrameWidth;
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  const std::uint8_t* At(int x, int y) const {
+    return &rgb[static_cast<std::size_t>((y * width + x) * 3)];
+  }
+};
+
+bool ReadPng(const char* path, Picture& out) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path)) return false;
+  image.format = PNG_FORMAT_RGB;
+  out.width = static_cast<int>(image.width);
+  out.height = static_cast<int>(image.height);
+  out.rgb.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
+}
+
+bool WritePng(const char* path, const Picture& picture) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(picture.width);
+  image.height = static_cast<png_uint_32>(picture.height);
+  image.format = PNG_FORMAT_RGB;
+  return png_image_write_to_file(&image, path, 0, picture.rgb.data(), 0, nullptr) != 0;
+}
+
+int Shift(unsigned long mask) {
+  int shift = 0;
+  while (mask != 0 && (mask & 1) == 0) {
+    mask >>= 1;
+    ++shift;
+  }
+  return shift;
+}
+
+bool Grab(Display* display, Window window, Picture& out) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes)) return false;
+  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (image == nullptr) return false;
+  out.width = attributes.width;
+  out.height = attributes.height;
+  out.rgb.resize(static_cast<std::size_t>(out.width * out.height * 3));
+  const int rs = Shift(image->red_mask), gs = Shift(image->green_mask),
+            bs = Shift(image->blue_mask);
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) {
+      const unsigned long p = XGetPixel(image, x, y);
+      std::uint8_t* px = &out.rgb[static_cast<std::size_t>((y * out.width + x) * 3)];
+      px[0] = static_cast<std::uint8_t>((p & image->red_mask) >> rs);
+      px[1] = static_cast<std::uint8_t>((p & image->green_mask) >> gs);
+      px[2] = static_cast<std::uint8_t>((p & image->blue_mask) >> bs);
+    }
+  XDestroyImage(image);
+  return true;
+}
+
+// Compares the window with the shot at the centre of every screen pixel's place in the
+// picture; the letterbox bars must be black. Returns an empty string when they agree.
+std::string Difference(const Picture& window, const Picture& shot, Aspect aspect) {
+  if (shot.width != kFrameWidth || shot.height != kFrameHeight) return "the shot is not 640x350";
+  const auto fit = korvanel::front::FitPicture(window.width, window.height, aspect);
+  int wrong = 0;
+  std::string first;
+  for (int y = 0; y < kFrameHeight; ++y)
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const int wx = fit.x + (2 * x + 1) * fit.w / (2 * kFrameWidth);
+      const int wy = fit.y + (2 * y + 1) * fit.h / (2 * kFrameHeight);
+      const std::uint8_t* a = window.At(wx, wy);
+      const std::uint8_t* b = shot.At(x, y);
+      if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) {
+        if (wrong++ == 0) {
+          char text[160];
+          std::snprintf(text, sizeof text,
+                        "pixel (%d, %d) is %02x%02x%02x in the window, %02x%02x%02x in the shot", x,
+                        y, a[0], a[1], a[2], b[0], b[1], b[2]);
+          first = text;
+        }
+      }
+    }
+  auto bar_black = [&](int x, int y) {
+    const std::uint8_t* p = window.At(x, y);
+    return p[0] == 0 && p[1] == 0 && p[2] == 0;
+  };
+  if (fit.x > 0 &&
+      (!bar_black(0, window.height / 2) || !bar_black(window.width - 1, window.height / 2)))
+    return "the bars left and right are not black";
+  if (fit.y > 0 &&
+      (!bar_black(window.width / 2, 0) || !bar_black(window.width / 2, window.height - 1)))
+    return "the bars above and below are not black";
+  if (wrong == 0) return "";
+  return std::to_string(wrong) + " pixels differ in a " + std::to_string(window.width) + "x" +
+         std::to_string(window.height) + " window; " + first;
+}
+
+std::optional<Aspect> AspectNamed(std::string_view name) {
+  if (name == "4:3") return Aspect::kFourThree;
+  if (name == "square") return Aspect::kSquare;
+  if (name == "stretch") return Aspect::kStretch;
+  return std::nullopt;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: e2e_helper images DIR | match WINDOW SHOT.png ASPECT SECONDS | grab WINDOW "
+               "OUT.png |\n"
+               "       close WINDOW\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return Usage();
+  const std::string_view command = argv[1];
+  if (command == "images" && argc == 3) {
+    std::filesystem::create_directories(argv[2]);
+    int colour = 9;
+    for (const char* name : {"KORVANEL.BAX", "PNTCAN.BAX", "1PT.BAX", "HOVRAT.BAX", "P11.BAX"}) {
+      const auto data = korvanel::testing::TinyImageFile(40, 20, colour++);
+      std::ofstream(std::filesystem::path(argv[2]) / name, std::ios::binary)
+          .write(data.data(), static_cast<std::streamsize>(data.size()));
+    }
+    return 0;
+  }
+  if ((command != "match" || argc != 6) && (command != "grab" || argc != 4) &&
+      (command != "close" || argc != 3))
+    return Usage();
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    std::fprintf(stderr, "e2e_helper: no display\n");
+    return 2;
+  }
+  const Window window = std::strtoul(argv[2], nullptr, 0);
+  if (command == "close") {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XCloseDisplay(display);
+    return 0;
+  }
+  Picture grabbed;
+  if (command == "grab") {
+    if (!Grab(display, window, grabbed) || !WritePng(argv[3], grabbed)) return 1;
+    return 0;
+  }
+  Picture shot;
+  if (!ReadPng(argv[3], shot)) {
+    std::fprintf(stderr, "e2e_helper: cannot read %s\n", argv[3]);
+    return 2;
+  }
+  const auto aspect = AspectNamed(argv[4]);
+  if (!aspect) return Usage();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[5]));
+  std::string difference = "the window could not be read";
+  // The frame reaches the X server a little after the shot is written: look until it agrees.
+  do {
+    if (Grab(display, window, grabbed)) {
+      difference = Difference(grabbed, shot, *aspect);
+      if (difference.empty()) return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  } while (std::chrono::steady_clock::now() < deadline);
+  std::fprintf(stderr, "e2e_helper: %s: %s\n", argv[3], difference.c_str());
+  return 1;
+}

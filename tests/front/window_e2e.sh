@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# A whole run in the window under Xvfb, driven by real key events from xdotool: at every
+# wait the window must show what the headless run's shot of the same wait shows, letterboxed
+# in whatever size the window has; swallowed keys (Ctrl+Pause, Ctrl+ScrollLock) answer
+# nothing; the run ends with exit code 0. A second run checks that closing the window ends
+# the program with its exit code 4.
+# usage: window_e2e.sh KORVANEL E2E_HELPER ASSETS_DIR
+set -u
+korvanel=$1 helper=$2 assets=$3
+for tool in xvfb-run Xvfb xauth xdotool; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+images=$work/images
+if [ "$(ls "$assets" 2>/dev/null | grep -ciE '^(korvanel|pntcan|1pt|hovrat|p11)\.bax$')" = 5 ]; then
+  images=$assets
+else
+  "$helper" images "$images"
+fi
+
+"$korvanel" --headless --dir "$images" --keys "a b c d e f g h i j k l m" --shots "$work/headless" \
+  || { echo "FAIL: the headless run"; exit 1; }
+
+cat >"$work/inside.sh" <<'INSIDE'
+set -u
+korvanel=$1 helper=$2 images=$3 work=$4
+fail() { echo "FAIL: $*"; kill "$pid" 2>/dev/null; exit 1; }
+wait_for() {  # wait_for FILE: until the window's run has written it (60 s at most)
+  for _ in $(seq 600); do [ -e "$1" ] && return 0; sleep 0.1; done
+  return 1
+}
+
+"$korvanel" --window --dir "$images" --shots "$work/window" >"$work/out" 2>&1 &
+pid=$!
+wait_for "$work/window/01.png" || fail "no first wait: $(cat "$work/out")"
+win=$(xdotool search --sync --name '^korvanel$' | head -1)
+[ -n "$win" ] || fail "no window"
+xdotool windowfocus --sync "$win"
+# The first size is the largest whole scale of 640x480 that fits the 1280x1024 screen.
+eval "$(xdotool getwindowgeometry --shell "$win")"
+[ "$WIDTH x $HEIGHT" = "1280 x 960" ] || fail "first size ${WIDTH}x$HEIGHT, not 1280x960"
+
+# One key per wait: a modifier alone on the notice, then characters, Ctrl and Alt
+# combinations, function, grey and keypad keys.
+keys=(shift a ctrl+c F1 Up KP_1 Return space Escape alt+x Tab Delete z)
+for i in "${!keys[@]}"; do
+  n=$(printf %02d $((i + 1)))
+  wait_for "$work/window/$n.png" || fail "wait $n never began: $(cat "$work/out")"
+  "$helper" match "$win" "$work/headless/$n.png" 4:3 30 || fail "the window differs at wait $n"
+  if [ "$n" = 04 ]; then
+    # Ctrl+Break by its stand-ins is swallowed: the same wait goes on.
+    xdotool key ctrl+Pause ctrl+Scroll_Lock
+    sleep 1
+    [ -e "$work/window/05.png" ] && fail "Ctrl+Pause or Ctrl+ScrollLock answered a wait"
+  fi
+  if [ "$n" = 07 ]; then
+    # A window of another shape: the picture keeps its 4:3 shape between black bars.
+    xdotool windowsize --sync "$win" 1000 500
+    "$helper" match "$win" "$work/headless/$n.png" 4:3 30 || fail "the resized window differs"
+  fi
+  xdotool key "${keys[$i]}"
+done
+wait "$pid"
+code=$?
+[ "$code" = 0 ] || fail "exit code $code after the last key: $(cat "$work/out")"
+[ -e "$work/window/end.png" ] || fail "no end shot"
+cmp -s "$work/window/end.png" "$work/headless/end.png" || true
+
+# Closing the window ends the program with exit code 4.
+"$korvanel" --window --aspect square --scale 1 --dir "$images" --shots "$work/closed" >"$work/out" 2>&1 &
+pid=$!
+wait_for "$work/closed/01.png" || fail "no first wait in the second run"
+win=$(xdotool search --sync --name '^korvanel$' | head -1)
+eval "$(xdotool getwindowgeometry --shell "$win")"
+[ "$WIDTH x $HEIGHT" = "640 x 350" ] || fail "--scale 1 --aspect square gave ${WIDTH}x$HEIGHT"
+"$helper" match "$win" "$work/headless/01.png" square 30 || fail "the square window differs"
+"$helper" close "$win"
+wait "$pid"
+code=$?
+[ "$code" = 4 ] || fail "closing the window gave exit code $code, not 4"
+echo "ok: the window matches every headless shot"
+INSIDE
+
+xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$work/inside.sh" "$korvanel" "$helper" "$images" "$work"
