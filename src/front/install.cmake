@@ -1,6 +1,7 @@
-# What `cmake --install` puts in place: korvanel and bax in bin/, the five pictures in
-# share/korvanel/ (where the launcher looks when the current directory has none), and for
-# the desktop an entry and an icon made from the headline picture.
+# What `cmake --install` puts in place beside korvanel and bax (each installed where it is
+# built): the five pictures in share/korvanel/ (where the launcher looks when the current
+# directory has none), and for the desktop an entry and an icon made from the headline
+# picture.
 set(korvanel_assets ${PROJECT_SOURCE_DIR}/assets)
 set(korvanel_data ${PROJECT_SOURCE_DIR}/data)
 file(GLOB korvanel_pictures CONFIGURE_DEPENDS ${korvanel_assets}/*.BAX ${korvanel_assets}/*.bax)
@@ -29,11 +30,3 @@ if(korvanel_headline)
 else()
   message(STATUS "assets/KORVANEL.BAX not there yet: no desktop icon")
 endif()
-
-# The image tool is defined after this directory; install it once everything is known.
-function(korvanel_install_bax)
-  if(TARGET bax)
-    install(TARGETS bax RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
-endfunction()
-cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL korvanel_install_bax)
