@@ -73,6 +73,12 @@ void Runtime::RaiseRunTimeError(std::uint8_t number, CallSite site) {
 
 void Runtime::ConsoleWrite(std::string_view text) {
   for (const char c : text) pc_.ConsoleOut(static_cast<std::uint8_t>(c));
+  // On the console the display's teletype moved the cursor: the text cursor follows it, so
+  // that the end leaves the cursor under the report.
+  if (pc_.config().stdout_is_console) {
+    display_.cursor_row = pc_.text().cursor_row() + 1;
+    display_.cursor_column = pc_.text().cursor_column() + 1;
+  }
 }
 
 void Runtime::ClosingWait() {

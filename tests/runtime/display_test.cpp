@@ -64,9 +64,12 @@ TEST_F(DisplayTest, RefusalsRaiseErrorFiveAndChangeNothing) {
     const DisplayState before = rt.display();
     EXPECT_EQ(ErrorOf(rt, [&] { c.call(rt); }), 5);
     if (std::string_view(c.name).substr(0, 9) != "SetColour") {
-      EXPECT_EQ(rt.display().cursor_row, before.cursor_row);
-      EXPECT_EQ(rt.display().cursor_column, before.cursor_column);
       EXPECT_EQ(rt.display().foreground, before.foreground);
+      EXPECT_EQ(rt.display().mode, before.mode);
+      // The cursor stands under the report (which began at the cursor left by Locate 3, 4),
+      // not where a refused Locate would have put it.
+      EXPECT_EQ(machine.text().cursor_row(), 4);
+      EXPECT_EQ(machine.text().cursor_column(), 0);
     }
   }
 }
