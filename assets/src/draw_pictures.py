@@ -263,96 +263,135 @@ def word_clip():
 
 
 def paint_can():
-    """An open paint can with a wire handle, a red label, and blue paint running over the
-    rim."""
+    """An open paint can on a wire handle: a metal cylinder lit from the left, a red label
+    with yellow bands and a white drop, blue paint inside and running over the rim."""
     c = Canvas(48, 35)
     left, right = 6, 42          # body columns [left, right)
-    rim_y, bottom_y = 9, 31      # centre rows of the top and bottom ellipses
+    rim_y, bottom_y = 11, 31     # centre rows of the top and bottom ellipses
     cx = (left + right) / 2
     rx = (right - left) / 2
-    # The handle: a wire from the can's sides, arching above the rim.
-    for step in range(0, 181):
-        t = math.radians(step)
-        hx = cx - math.cos(t) * (rx + 0.5)
-        hy = rim_y - math.sin(t) * 8.5
-        c.set(int(hx), int(hy), DARK_GREY if step < 60 or step > 150 else GREY)
-    # The body: a cylinder lit from the left, shaded column by column.
+
+    def side(px):
+        """Where a column lies across the cylinder: -1 at the left edge, 1 at the right."""
+        return (px + 0.5 - cx) / rx
+
+    def metal(t):
+        if t < -0.85:
+            return GREY
+        if t < -0.3:
+            return WHITE
+        if t < 0.5:
+            return GREY
+        return DARK_GREY
+
+    # The handle: a wire arching from two lugs on the can's sides, lit along its top left.
+    for step in range(0, 721):
+        t = math.radians(step / 4)
+        hx = cx - math.cos(t) * (rx - 1.5)
+        hy = rim_y + 1 - math.sin(t) * 11.5
+        c.set(int(hx), int(hy), GREY if 25 < step / 4 < 110 else DARK_GREY)
+    for lug_x in (left, right - 2):
+        c.paint(rect(lug_x, rim_y, lug_x + 2, rim_y + 3), DARK_GREY)
+    # The body, with a rib round it above the bottom.
     body = rect(left, rim_y, right, bottom_y) | {p for p in ellipse(cx, bottom_y, rx, 3.2) if p[1] >= bottom_y}
     for px, py in body:
-        t = (px + 0.5 - cx) / rx  # -1 at the left edge, 1 at the right
-        if t < -0.85:
-            colour = GREY
-        elif t < -0.25:
-            colour = WHITE
-        elif t < 0.55:
-            colour = GREY
-        else:
-            colour = DARK_GREY
+        colour = metal(side(px))
+        if py == bottom_y - 1:
+            colour = {WHITE: GREY, GREY: DARK_GREY, DARK_GREY: BLACK}[colour]
         c.set(px, py, colour)
     # The label: red, lighter where the light falls, between two yellow bands.
-    label_top, label_bottom = 15, 26
+    label_top, label_bottom = 18, 28
     for px, py in body:
         if label_top <= py < label_bottom:
-            t = (px + 0.5 - cx) / rx
-            colour = LIGHT_RED if -0.85 <= t < -0.25 else (RED if t < 0.55 else BROWN)
+            t = side(px)
             if py in (label_top, label_bottom - 1):
-                colour = YELLOW if -0.85 <= t < 0.55 else BROWN
+                colour = YELLOW if -0.85 <= t < 0.5 else BROWN
+            else:
+                colour = LIGHT_RED if -0.85 <= t < -0.3 else RED
             c.set(px, py, colour)
-    # On the label, a white drop.
-    drop = polygon([(cx - 0.5, 16.6), (cx + 2.6, 20.5), (cx + 2.6, 22.2), (cx + 1.5, 23.6),
-                    (cx - 2.5, 23.6), (cx - 3.6, 22.2), (cx - 3.6, 20.5)])
+    # On the label, a white drop with a light blue glint.
+    dx = cx + 1
+    drop = polygon([(dx + 0.5, 19.4), (dx + 3.6, 23.0), (dx + 3.6, 24.6), (dx + 2.4, 25.8),
+                    (dx - 1.4, 25.8), (dx - 2.6, 24.6), (dx - 2.6, 23.0)])
     c.paint(drop, WHITE)
-    # The top: the rim, and the paint inside it.
-    top = ellipse(cx, rim_y, rx, 3.6)
-    c.paint(top, GREY)
-    c.paint(ellipse(cx, rim_y, rx - 1.5, 2.6), BLUE)
-    c.paint(ellipse(cx, rim_y + 0.6, rx - 2.5, 1.8), LIGHT_BLUE)
-    # Paint running over the front of the rim and down the side, each run ending in a drop.
-    for run_x, length in ((11, 7), (18, 13), (19, 13), (27, 4), (33, 10), (34, 10)):
-        for py in range(rim_y + 2, rim_y + 2 + length):
-            c.set(run_x, py, LIGHT_BLUE if c.get(run_x, py) != DARK_GREY else BLUE)
-    for drop_x, drop_y in ((11, rim_y + 9), (18, rim_y + 15), (33, rim_y + 12)):
-        c.paint(rect(drop_x, drop_y - 1, drop_x + 2, drop_y + 1), LIGHT_BLUE)
-    c.paint(rect(int(cx) - 9, rim_y + 3, int(cx) + 11, rim_y + 4) & top, LIGHT_BLUE)
-    # The outline of the whole can in black keeps it apart from the text beside it.
+    c.set(int(dx) - 1, 23, LIGHT_CYAN)
+    c.set(int(dx) - 1, 24, LIGHT_CYAN)
+    # The top: the rolled rim, the inside wall at the back, and the paint a little below
+    # the rim, so the wall shows as a crescent behind it.
+    outer = ellipse(cx, rim_y, rx, 4.6)
+    inner = ellipse(cx, rim_y, rx - 2, 3.4)
+    c.paint(outer, GREY)
+    c.paint({p for p in outer - inner if side(p[0]) < -0.3 and p[1] < rim_y}, WHITE)
+    c.paint({p for p in outer - inner if side(p[0]) > 0.5}, DARK_GREY)
+    c.paint(inner, DARK_GREY)
+    surface = inner & ellipse(cx, rim_y + 2.0, rx - 2, 3.4)
+    c.paint(surface, LIGHT_BLUE)
+    c.paint(rect(int(cx) - 9, rim_y + 1, int(cx) - 4, rim_y + 2) & surface, LIGHT_CYAN)
+    # Paint spilt over the front of the rim and running down the side: the wet lip, then
+    # runs of (left column, width, length below the lip) ending in round drops.
+    lip_bottom = {px: max(py for qx, py in outer if qx == px) for px, _ in outer}
+    spill = set()
+    for px in range(9, 33):
+        for py in range(rim_y + 1, lip_bottom[px] + 2):
+            if (px, py) not in inner:
+                spill.add((px, py))
+    for run_x, width, length in ((9, 2, 4), (13, 3, 10), (19, 2, 1), (31, 2, 6)):
+        start_y = lip_bottom[run_x] + 2
+        spill |= rect(run_x, start_y, run_x + width, start_y + length)
+        spill |= rect(run_x - 1 if width == 2 else run_x, start_y + length, run_x + width + (0 if width == 3 else 0),
+                      start_y + length + 2) - {(run_x - 1, start_y + length + 1)}
+    for px, py in spill:
+        shaded = (px + 1, py) not in spill
+        c.set(px, py, BLUE if shaded else LIGHT_BLUE)
+    for px, py in spill:
+        if (px - 1, py) not in spill and (px, py + 1) not in spill and (px + 1, py) in spill:
+            c.set(px, py, LIGHT_CYAN)  # a glint on each drop
     return c
 
 
 def ornament():
-    """A thin rule of paint colours that fade from the ends to a jewel in the middle, with
-    two smaller jewels halfway out."""
+    """A thin braid of two painted strands, blue at the ends and white towards a red and
+    yellow jewel in the middle, with two smaller jewels halfway out."""
     c = Canvas(406, 6)
     mid = c.width / 2
     ramp = [BLUE, LIGHT_BLUE, LIGHT_CYAN, WHITE]
+    period = 14
     for px in range(c.width):
         d = abs(px + 0.5 - mid) / mid  # 0 in the middle, 1 at the ends
         colour = ramp[min(3, int((1 - d) * 4))]
-        c.set(px, 2, colour)
-        c.set(px, 3, colour)
-    def jewel(centre, half, colours):
+        wave = math.sin(2 * math.pi * (px + 0.5 - mid) / period)
+        for strand in (wave, -wave):
+            c.set(px, int(round(2.5 + 2.2 * strand - 0.5)), colour)
+
+    def jewel(centre, half, rim, face):
         for py in range(6):
-            reach = half * (1 - abs(py - 2.5) / 3.0)
-            for px in range(int(centre - reach - 1), int(centre + reach + 2)):
-                if abs(px + 0.5 - centre) <= reach:
-                    c.set(px, py, colours[0] if abs(px + 0.5 - centre) > reach - 2 else colours[1])
-    jewel(mid, 9, (RED, YELLOW))
-    jewel(mid / 2, 6, (BLUE, LIGHT_CYAN))
-    jewel(mid * 1.5, 6, (BLUE, LIGHT_CYAN))
+            reach = half * (1 - abs(py + 0.5 - 3) / 3.0)
+            for px in range(int(centre - half - 2), int(centre + half + 2)):
+                off = abs(px + 0.5 - centre)
+                if off <= reach + 0.5:
+                    c.set(px, py, rim if off > reach - 1.5 else face)
+                elif off <= reach + 2.0 and c.get(px, py) != BLACK:
+                    c.set(px, py, BLACK)
+    jewel(mid, 10, RED, YELLOW)
+    jewel(mid - 100, 6, BLUE, LIGHT_CYAN)
+    jewel(mid + 100, 6, BLUE, LIGHT_CYAN)
     return c
 
 
 def palette_picture():
-    """A painter's palette: a brown board with a thumb hole and dabs of colour."""
+    """A painter's palette: a brown board, lit along its upper edge, with a notch, a thumb
+    hole and six dabs of colour."""
     c = Canvas(32, 20)
-    board = ellipse(16, 10, 15.5, 9.5) - ellipse(27.5, 15.5, 5.5, 3.5)
+    board = ellipse(15.5, 10, 15.0, 9.2) - ellipse(4.0, 16.5, 3.6, 2.6)
     c.paint(board, BROWN)
-    c.paint(outline(board, diagonal=False) & rect(0, 0, 32, 20), BLACK)
     c.paint(board - moved(board, 1, 1), YELLOW)
-    hole = ellipse(22.5, 11.5, 2.2, 1.7)
-    c.paint(hole, BLACK)
-    for colour, (dx, dy) in ((LIGHT_RED, (6, 6)), (YELLOW, (11, 3)), (LIGHT_GREEN, (17, 3)),
-                             (LIGHT_BLUE, (6, 12)), (WHITE, (12, 14)), (LIGHT_MAGENTA, (23, 5))):
-        c.paint(ellipse(dx + 0.5, dy + 0.5, 2.2, 1.6), colour)
+    c.paint(board - moved(board, -1, -1), RED)
+    c.paint(ellipse(8.0, 12.0, 2.3, 1.6), BLACK)                    # thumb hole
+    for colour, (dx, dy) in ((LIGHT_RED, (8, 5)), (YELLOW, (14, 3)), (LIGHT_GREEN, (20, 4)),
+                             (LIGHT_BLUE, (25, 9)), (WHITE, (15, 14)), (LIGHT_MAGENTA, (21, 14))):
+        dab = ellipse(dx + 0.5, dy + 0.5, 2.3, 1.7)
+        c.paint(dab, colour)
+        c.paint(moved(dab, 1, 1) - dab, RED)  # its shadow on the board
     return c
 
 
