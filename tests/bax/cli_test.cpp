@@ -225,7 +225,7 @@ TEST(CliTest, EveryRefusalIsOneLineAndWritesNothing) {
        "\"99\""},
       {{"topng", in(""), out_png}, 1, "is a directory"},
       {{"info", in("GOOD.BAX"), in("SCREEN.SCR")}, 1, "SCREEN.SCR: a text-screen dump"},
-      {{"view", in("GOOD.BAX")}, 1, "needs the window or terminal frontend"},
+      {{"view", in("SCREEN.SCR")}, 1, "text-screen dump"},
       {{"convert"}, 2, "convert"},
       {{}, 2, "subcommand"},
   };

@@ -7,6 +7,7 @@
 
 #include "bax/buffers.hpp"
 #include "bax/convert.hpp"
+#include "bax/view.hpp"
 
 namespace korvanel::bax {
 
@@ -170,7 +171,9 @@ int RunBax(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   frompng->add_option("--palette", c.frompng_palette,
                       "16 palette values 0-63 (rgbRGB), comma-separated");
 
-  CLI::App* view = app.add_subcommand("view", "Show an image file's block on the screen");
+  CLI::App* view = app.add_subcommand(
+      "view",
+      "Show an image file's block on the emulated screen in a window, until a key is pressed");
   view->add_option("FILE", c.view_file, "image file")->required();
 
   const std::string first = argc > 1 ? argv[1] : "";
@@ -195,9 +198,8 @@ int RunBax(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     if (topng->parsed()) return ToPng(c, err);
     if (frompng->parsed()) return FromPng(c);
     if (view->parsed()) {
-      err << "bax: view needs the window or terminal frontend, which this build does not have; "
-             "use bax topng and a picture viewer\n";
-      return 1;
+      ViewInWindow(c.view_file);
+      return 0;
     }
   } catch (const Error& error) {
     err << "bax: " << error.what() << "\n";
