@@ -358,7 +358,11 @@ def ornament():
     period = 14
     for px in range(c.width):
         d = abs(px + 0.5 - mid) / mid  # 0 in the middle, 1 at the ends
-        colour = ramp[min(3, int((1 - d) * 4))]
+        # Between two colours of the ramp the columns alternate in a fixed pattern, so the
+        # strands fade rather than step.
+        level = (1 - d) * 3
+        step = int(level)
+        colour = ramp[min(3, step + (1 if level - step > (0.125, 0.625, 0.375, 0.875)[px % 4] else 0))]
         wave = math.sin(2 * math.pi * (px + 0.5 - mid) / period)
         for strand in (wave, -wave):
             c.set(px, int(round(2.5 + 2.2 * strand - 0.5)), colour)
