@@ -12,6 +12,9 @@ foreach(run window terminal)
     add_test(NAME e2e_${run}
       COMMAND ${e2e_dir}/${run}_e2e.sh $<TARGET_FILE:korvanel> $<TARGET_FILE:korvanel_e2e_helper>
         ${PROJECT_SOURCE_DIR}/assets)
-    set_tests_properties(e2e_${run} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+    # Under the sanitizers the X11 libraries that SDL loads and unloads at run time leave
+    # memory LeakSanitizer cannot name; leaks of our own code are the unit tests' to find.
+    set_tests_properties(e2e_${run} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
   endif()
 endforeach()
