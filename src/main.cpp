@@ -14,6 +14,7 @@
 #include "front/headless.hpp"
 #include "front/key_tokens.hpp"
 #include "front/launcher.hpp"
+#include "front/terminal.hpp"
 #include "front/window.hpp"
 #include "pc/pc.hpp"
 #include "pc/program_end.hpp"
@@ -61,20 +62,26 @@ struct RunResult {
   std::string console;  // everything the program wrote to its console
 };
 
-// Runs the tutorial from the notice to its end on a PC served by the host.
-template <typename BeforeRun>
-RunResult RunTutorial(pc::Host& host, const pc::PcConfig& config, BeforeRun before_run) {
+// Runs the tutorial from the notice to its end on a PC served by the host; the frontend
+// sees the PC once before the run and once after it.
+template <typename BeforeRun, typename AfterRun>
+RunResult RunTutorial(pc::Host& host, const pc::PcConfig& config, BeforeRun before_run,
+                      AfterRun after_run) {
   pc::Pc machine(config, host);
   before_run(machine);
   runtime::Runtime rt(machine);
   script::Tutorial tutorial(rt);
+  int exit_code = 0;
   try {
     tutorial.Run();
   } catch (const pc::ProgramEnd& end) {
-    return {end.exit_code, machine.console_transcript()};
+    exit_code = end.exit_code;
   }
-  return {0, machine.console_transcript()};
+  after_run(machine);
+  return {exit_code, machine.console_transcript()};
 }
+
+void Nothing(pc::Pc&) {}
 
 pc::PcConfig ConfigFor(const front::LaunchOptions& options, bool console) {
   pc::PcConfig config;
@@ -97,13 +104,21 @@ int Finish(const RunResult& result) {
 
 int RunHeadless(const front::LaunchOptions& options, front::KeyScript keys) {
   front::HeadlessHost host(std::move(keys), options.shots);
-  return RunTutorial(host, ConfigFor(options, false),
-                     [&](pc::Pc& machine) { host.TypeEarlyKeys(machine); })
+  return RunTutorial(
+             host, ConfigFor(options, false), [&](pc::Pc& machine) { host.TypeEarlyKeys(machine); },
+             Nothing)
       .exit_code;
 }
 
 int RunWindow(std::unique_ptr<front::WindowHost> host, const front::LaunchOptions& options) {
-  const RunResult result = RunTutorial(*host, ConfigFor(options, true), [](pc::Pc&) {});
+  const RunResult result = RunTutorial(*host, ConfigFor(options, true), Nothing, Nothing);
+  host.reset();
+  return Finish(result);
+}
+
+int RunTerminal(std::unique_ptr<front::TerminalHost> host, const front::LaunchOptions& options) {
+  const RunResult result = RunTutorial(*host, ConfigFor(options, true), Nothing,
+                                       [&](pc::Pc& machine) { host->Leave(machine); });
   host.reset();
   return Finish(result);
 }
@@ -166,10 +181,16 @@ int main(int argc, char** argv) {
   }
   if (frontend == front::Frontend::kAuto) frontend = front::ChooseFrontend(false, have_terminal);
   if (frontend == front::Frontend::kTerminal) {
-    std::fprintf(stderr,
-                 "korvanel: this build cannot show the tutorial in a terminal yet; use --window or "
-                 "--headless\n");
-    return 2;
+    front::TerminalOptions terminal;
+    terminal.graphics = options.terminal_graphics;
+    terminal.shots = options.shots;
+    auto host = front::TerminalHost::Open(terminal, error);
+    if (!host) {
+      std::fprintf(stderr, "korvanel: %s; to run without one use --headless (see --help)\n",
+                   error.c_str());
+      return 2;
+    }
+    return RunTerminal(std::move(host), options);
   }
   std::fprintf(
       stderr,

@@ -4,6 +4,9 @@
 //                                               the shot (a headless run's PNG), exit 0 when
 //                                               it does, 1 with the difference when not
 //   e2e_helper grab WINDOW OUT.png              the window's pixels as a PNG
+//   e2e_helper text SHOT.png                    the cells of a shot as the terminal shows
+//                                               them with --terminal-graphics text: one line
+//                                               a row, trailing blanks left off
 //   e2e_helper close WINDOW                     asks the window to close, as a window
 //                                               manager's close button does
 #include <png.h>
@@ -20,7 +23,9 @@
 #include <vector>
 
 #include "front/frame.hpp"
+#include "front/terminal_screen.hpp"
 #include "front/window.hpp"
+#include "pc/fonts.hpp"
 #include "support/tiny_images.hpp"
 
 // Last: Xlib's macros (CursorShape among them) would clash with the PC's names.
@@ -158,6 +163,45 @@ int main(int argc, char** argv) {
       const auto data = korvanel::testing::TinyImageFile(40, 20, colour++);
       std::ofstream(std::filesystem::path(argv[2]) / name, std::ios::binary)
           .write(data.data(), static_cast<std::streamsize>(data.size()));
+    }
+    return 0;
+  }
+  if (command == "text" && argc == 3) {
+    Picture shot;
+    if (!ReadPng(argv[2], shot) || shot.width != kFrameWidth || shot.height != kFrameHeight) {
+      std::fprintf(stderr, "e2e_helper: cannot read %s as a 640x350 shot\n", argv[2]);
+      return 2;
+    }
+    // The shot back into display memory, through the default palette.
+    constexpr std::uint8_t kPalette[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
+                                           0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+    std::vector<std::uint32_t> planes(kFrameWidth / 8 * kFrameHeight, 0);
+    for (int y = 0; y < kFrameHeight; ++y)
+      for (int x = 0; x < kFrameWidth; ++x) {
+        const std::uint8_t* p = shot.At(x, y);
+        int colour = 0;
+        for (int c = 0; c < 16; ++c) {
+          const auto rgb = korvanel::front::EgaColour(kPalette[c]);
+          if (rgb.r == p[0] && rgb.g == p[1] && rgb.b == p[2]) colour = c;
+        }
+        for (int plane = 0; plane < 4; ++plane)
+          if (colour & (1 << plane))
+            planes[static_cast<std::size_t>(y * 80 + x / 8)] |= (0x80u >> (x % 8)) << (8 * plane);
+      }
+    korvanel::pc::ScreenView view;
+    view.graphics = true;
+    view.planes = planes;
+    for (int c = 0; c < 16; ++c) view.palette[static_cast<std::size_t>(c)] = kPalette[c];
+    view.font = korvanel::pc::kFont8x14;
+    view.font_height = 14;
+    korvanel::front::CellPainter painter(false);
+    const auto grid = painter.Paint(view);
+    for (int r = 0; r < grid.rows; ++r) {
+      std::string line;
+      for (int c = 0; c < grid.columns; ++c)
+        korvanel::front::AppendUtf8(line, grid.At(r, c).character);
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      std::printf("%s\n", line.c_str());
     }
     return 0;
   }

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Runs in the terminal, inside tmux, driven by send-keys and read with capture-pane:
+#  - a whole run: at every wait the pane shows the page's text as the headless shot of the
+#    same wait holds it (Ctrl+C answers a wait like any key), and after the last key the
+#    terminal is blank with the cursor at the top, exit code 0;
+#  - ESC on the notice: the notice stays, the cursor under it, exit code 0;
+#  - SIGTERM on a graphics page: the terminal's settings and cursor come back.
+# usage: terminal_e2e.sh KORVANEL E2E_HELPER ASSETS_DIR
+set -u
+korvanel=$1 helper=$2 assets=$3
+command -v tmux >/dev/null || { echo "skipped: tmux is not installed"; exit 77; }
+work=$(mktemp -d)
+socket="korvanel-e2e-$$"
+tm() { tmux -L "$socket" -f /dev/null "$@"; }
+trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
+
+images=$work/images
+if [ "$(ls "$assets" 2>/dev/null | grep -ciE '^(korvanel|pntcan|1pt|hovrat|p11)\.bax$')" = 5 ]; then
+  images=$assets
+else
+  "$helper" images "$images"
+fi
+"$korvanel" --headless --dir "$images" --keys "a b c d e f g h i j k l m" --shots "$work/headless" \
+  || { echo "FAIL: the headless run"; exit 1; }
+
+fail() { echo "FAIL: $*"; exit 1; }
+wait_for() {  # wait_for FILE: 60 s at most
+  for _ in $(seq 600); do [ -e "$1" ] && return 0; sleep 0.1; done
+  return 1
+}
+# start NAME ARGS...: korvanel in a 100x30 pane; its exit code and the terminal's settings
+# afterwards land in $work/NAME.rc and $work/NAME.stty.
+start() {
+  local name=$1
+  shift
+  tm new-session -d -s "$name" -x 100 -y 30 \
+    "TERM=xterm-256color '$korvanel' --terminal --dir '$images' $*; echo \$? >'$work/$name.rc'; stty -a >'$work/$name.stty'; sleep 600"
+}
+pane() {  # the pane's text, trailing blanks left off, the first 25 rows
+  tm capture-pane -p -t "$1" | head -25 | sed 's/[[:space:]]*$//'
+}
+same_text() {  # same_text SESSION SHOT: until the pane shows the shot's text (30 s at most)
+  "$helper" text "$2" >"$work/want"
+  for _ in $(seq 300); do
+    pane "$1" >"$work/got"
+    cmp -s "$work/want" "$work/got" && return 0
+    sleep 0.1
+  done
+  diff "$work/want" "$work/got" | head -20
+  return 1
+}
+
+# A whole run.
+start full --terminal-graphics text --shots "$work/full"
+keys=(C-c a Enter F1 Up Space Escape M-x Tab DC z 5 q)
+for i in "${!keys[@]}"; do
+  n=$(printf %02d $((i + 1)))
+  wait_for "$work/full/$n.png" || fail "wait $n never began"
+  same_text full "$work/headless/$n.png" || fail "the pane differs from the shot at wait $n"
+  tm send-keys -t full "${keys[$i]}"
+done
+wait_for "$work/full.rc" || fail "the run did not end"
+[ "$(cat "$work/full.rc")" = 0 ] || fail "exit code $(cat "$work/full.rc") after the last key"
+[ -z "$(pane full | tr -d '\n')" ] || fail "the terminal is not blank after the end"
+
+# ESC on the notice.
+start esc --shots "$work/esc"
+wait_for "$work/esc/01.png" || fail "no notice"
+tm send-keys -t esc Escape
+wait_for "$work/esc.rc" || fail "ESC did not end the run"
+[ "$(cat "$work/esc.rc")" = 0 ] || fail "exit code $(cat "$work/esc.rc") after ESC"
+pane esc | sed -n 7p | grep -q '^                     An EGA or VGA adapter is required.$' || fail "the notice is gone after ESC"
+[ "$(tm display -p -t esc '#{cursor_y} #{cursor_x}')" = "11 0" ] || fail "the cursor is not under the notice"
+
+# SIGTERM on a graphics page.
+start term --terminal-graphics mosaic --shots "$work/term"
+wait_for "$work/term/01.png" || fail "no notice in the SIGTERM run"
+tm send-keys -t term a
+wait_for "$work/term/02.png" || fail "no title page in the SIGTERM run"
+pid=$(pgrep -P "$(tm display -p -t term '#{pane_pid}')" -x korvanel)
+[ -n "$pid" ] || fail "no korvanel process"
+kill -TERM "$pid"
+wait_for "$work/term.stty" || fail "SIGTERM did not end the run"
+[ "$(cat "$work/term.rc")" = 143 ] || fail "exit code $(cat "$work/term.rc") after SIGTERM"
+for flag in icanon echo isig icrnl ixon; do
+  grep -qw -- "-$flag" "$work/term.stty" && fail "$flag is still off after SIGTERM"
+done
+[ "$(tm display -p -t term '#{cursor_flag}')" = 1 ] || fail "the cursor is still hidden after SIGTERM"
+echo "ok: the terminal shows every page's text and is given back on every way out"
