@@ -1,5 +1,6 @@
 #include "pc/pc.hpp"
 
+#include <chrono>
 #include <cstdio>
 
 #include "pc/fonts.hpp"
@@ -144,10 +145,18 @@ void Pc::BeginKeyWait() {
 
 void Pc::EndKeyWait() { in_key_wait_ = false; }
 
-void Pc::SleepUntilKeyDown() {
+void Pc::SleepUntilKeyDown(std::optional<std::uint32_t> ticks) {
   keyboard_.SetSleeping(true);
   host_.KeyWaitBegins(*this);
-  while (keyboard_.sleeping()) host_.Idle(*this, IdleKind::kSleep);
+  if (!ticks) {
+    while (keyboard_.sleeping()) host_.Idle(*this, IdleKind::kSleep);
+    return;
+  }
+  // The timer chip ticks 1193182 / 65536 times a second.
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::microseconds(static_cast<std::int64_t>(*ticks) * 65536 * 1000000 / 1193182);
+  while (keyboard_.sleeping() && std::chrono::steady_clock::now() < deadline) host_.Idle(*this, IdleKind::kSleep);
+  keyboard_.SetSleeping(false);
 }
 
 ScreenView Pc::Screen() const {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -84,8 +85,9 @@ class Pc final : public HostLink {
   // Brackets a key wait: the host is told when it begins, and idle time in it is a wait.
   void BeginKeyWait();
   void EndKeyWait();
-  // Sleeps until the next key-down, handing all of the time to the host.
-  void SleepUntilKeyDown();
+  // Sleeps until the next key-down, or until that many timer ticks (18.2 a second) have
+  // passed when a limit is given, handing all of the time to the host.
+  void SleepUntilKeyDown(std::optional<std::uint32_t> ticks = std::nullopt);
   void Ended(int exit_code) { host_.ProgramEnds(*this, exit_code); }
 
   // HostLink

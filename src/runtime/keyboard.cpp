@@ -25,10 +25,14 @@ void Runtime::WaitKey() {
 }
 
 void Runtime::SleepUntilKey(std::int32_t seconds) {
-  // This PC has no timer the script could see, so a limit is kept in ticks of the host's
-  // idle time only loosely; the tutorial always sleeps without one.
-  (void)seconds;
-  pc_.SleepUntilKeyDown();
+  // 0 (and a negative count, or one of 131072 or more) sleeps with no limit; n seconds are
+  // 18n + n/5 (rounded) timer ticks.
+  if (seconds <= 0 || seconds >= 131072) {
+    pc_.SleepUntilKeyDown();
+    return;
+  }
+  const auto n = static_cast<std::uint32_t>(seconds);
+  pc_.SleepUntilKeyDown(18 * n + (n + 2) / 5);
 }
 
 int Runtime::CompareStrings(std::string_view a, std::string_view b) {

@@ -79,3 +79,24 @@ TEST(KeysTest, CompareStrings) {
 
 }  // namespace
 }  // namespace korvanel::runtime
+
+namespace korvanel::runtime {
+namespace {
+
+struct QuietHost : pc::Host {
+  void Idle(pc::HostLink&, pc::IdleKind) override {}
+  void KeyWaitBegins(pc::HostLink&) override {}
+  void ProgramEnds(pc::HostLink&, int) override {}
+};
+
+TEST(KeysTest, ASleepWithALimitEndsWithoutAKey) {
+  QuietHost host;
+  pc::Pc machine(pc::PcConfig{}, host);
+  Runtime rt(machine);
+  rt.SleepUntilKey(1);
+  EXPECT_FALSE(machine.keyboard().sleeping());
+  EXPECT_EQ(rt.PollKey(), "");
+}
+
+}  // namespace
+}  // namespace korvanel::runtime
