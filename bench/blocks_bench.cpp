@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_screen.hpp"
 #include "pc/pc.hpp"
 #include "runtime/runtime.hpp"
 
@@ -14,18 +15,7 @@ namespace {
 
 using namespace korvanel;
 
-struct QuietHost : pc::Host {
-  void Idle(pc::HostLink&, pc::IdleKind) override {}
-  void KeyWaitBegins(pc::HostLink&) override {}
-  void ProgramEnds(pc::HostLink&, int) override {}
-};
-
-struct Screen {
-  Screen() : machine(pc::PcConfig{}, host), rt(machine) { rt.SetMode(9); }
-  QuietHost host;
-  pc::Pc machine;
-  runtime::Runtime rt;
-};
+using bench::Screen;
 
 constexpr std::size_t kBlockBytes = 4 + 35 * 4 * 22;    // 170x35: 3084
 constexpr std::size_t kScreenBytes = 4 + 350 * 4 * 80;  // 640x350: 112004

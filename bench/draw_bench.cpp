@@ -9,23 +9,14 @@
 #include <vector>
 
 #include "draw/draw.hpp"
+#include "bench_screen.hpp"
 #include "pc/pc.hpp"
 
 namespace {
 
 using namespace korvanel;
 
-struct QuietHost : pc::Host {
-  void Idle(pc::HostLink&, pc::IdleKind) override {}
-  void KeyWaitBegins(pc::HostLink&) override {}
-  void ProgramEnds(pc::HostLink&, int) override {}
-};
-
-struct Screen {
-  Screen() : machine(pc::PcConfig{}, host) { machine.SetVideoMode(pc::VideoMode::kGraphics, 25); }
-  QuietHost host;
-  pc::Pc machine;
-};
+using bench::Screen;
 
 // Text of every printable code, as the pages' text varies.
 std::string Line() {

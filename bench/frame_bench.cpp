@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "front/frame.hpp"
+#include "bench_screen.hpp"
 #include "pc/pc.hpp"
 #include "pc/program_end.hpp"
 
@@ -13,16 +14,9 @@ namespace {
 
 using namespace korvanel;
 
-struct QuietHost : pc::Host {
-  void Idle(pc::HostLink&, pc::IdleKind) override {}
-  void KeyWaitBegins(pc::HostLink&) override {}
-  void ProgramEnds(pc::HostLink&, int) override {}
-};
-
 // A graphics screen of random pixels.
-struct Screen {
-  Screen() : machine(pc::PcConfig{}, host) {
-    machine.SetVideoMode(pc::VideoMode::kGraphics, 25);
+struct RandomScreen : bench::Screen {
+  RandomScreen() {
     std::mt19937 random(7);
     pc::Ega& ega = machine.ega();
     for (int plane = 0; plane < 4; ++plane) {
@@ -31,12 +25,10 @@ struct Screen {
     }
     ega.OutWord(pc::kSequencerIndex, 0x0F02);
   }
-  QuietHost host;
-  pc::Pc machine;
 };
 
 void BM_ConvertGraphicsFrame(benchmark::State& state) {
-  Screen screen;
+  RandomScreen screen;
   std::vector<std::uint8_t> rgb(front::kFramePixels * 3);
   for (auto _ : state) {
     front::ConvertFrame(screen.machine.Screen(), std::span<std::uint8_t, front::kFramePixels * 3>(rgb.data(), rgb.size()));
@@ -48,7 +40,7 @@ void BM_ConvertGraphicsFrame(benchmark::State& state) {
 BENCHMARK(BM_ConvertGraphicsFrame);
 
 void BM_ConvertTextFrame(benchmark::State& state) {
-  Screen screen;
+  RandomScreen screen;
   screen.machine.SetVideoMode(pc::VideoMode::kText, 25);
   for (int r = 0; r < 25; ++r)
     for (int c = 0; c < 80; ++c) screen.machine.text().Put(r, c, {static_cast<std::uint8_t>(r * 80 + c), 0x1E});
