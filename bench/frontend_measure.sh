@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Idle CPU while a page waits and key-to-frame time, in the window (under Xvfb) and in the
+# terminal (on a pseudo-terminal). Run from the project root after a build:
+#   bench/frontend_measure.sh [BUILD_DIR]
+set -euo pipefail
+build=${1:-build}
+if command -v xvfb-run >/dev/null && [ -x "$build/bench_frontend_window" ]; then
+  KORVANEL_ASSETS=assets xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+    "$build/bench_frontend_window" --benchmark_counters_tabular=true
+else
+  echo "window: skipped (needs xvfb-run and $build/bench_frontend_window)"
+fi
+for graphics in text mosaic; do
+  python3 bench/frontend_terminal.py "$build/korvanel" assets "$graphics"
+done
