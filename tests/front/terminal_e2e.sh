@@ -4,7 +4,8 @@
 #    same wait holds it (Ctrl+C answers a wait like any key), and after the last key the
 #    terminal is blank with the cursor at the top, exit code 0;
 #  - ESC on the notice: the notice stays, the cursor under it, exit code 0;
-#  - SIGTERM on a graphics page: the terminal's settings and cursor come back.
+#  - SIGTERM on a graphics page: the terminal's settings and cursor come back;
+#  - a missing picture: the run-time error report stays on the terminal, exit code 255.
 # usage: terminal_e2e.sh KORVANEL E2E_HELPER ASSETS_DIR
 set -u
 korvanel=$1 helper=$2 assets=$3
@@ -86,4 +87,20 @@ for flag in icanon echo isig icrnl ixon; do
   grep -qw -- "-$flag" "$work/term.stty" && fail "$flag is still off after SIGTERM"
 done
 [ "$(tm display -p -t term '#{cursor_flag}')" = 1 ] || fail "the cursor is still hidden after SIGTERM"
+# A missing picture: keys until the run ends; the report is on the terminal afterwards.
+mkdir -p "$work/short"
+for f in "$images"/*; do
+  case "$(basename "$f" | tr a-z A-Z)" in HOVRAT.BAX) ;; *) cp "$f" "$work/short/" ;; esac
+done
+images=$work/short
+start short
+for _ in $(seq 20); do
+  [ -e "$work/short.rc" ] && break
+  sleep 0.5
+  tm send-keys -t short a
+done
+wait_for "$work/short.rc" || fail "the run without HOVRAT.BAX did not end"
+[ "$(cat "$work/short.rc")" = 255 ] || fail "exit code $(cat "$work/short.rc") without HOVRAT.BAX"
+pane short | grep -q '^Error 53 occurred in module KORVANEL at address' || fail "no error report on the terminal"
+
 echo "ok: the terminal shows every page's text and is given back on every way out"
