@@ -83,11 +83,13 @@ RunResult RunTutorial(pc::Host& host, const pc::PcConfig& config, BeforeRun befo
 
 void Nothing(pc::Pc&) {}
 
+// In a window or a terminal the PC's display is the console the user sees. Headless it is
+// seen by nobody, so the report goes to standard output and there is no closing wait.
 pc::PcConfig ConfigFor(const front::LaunchOptions& options, bool console) {
   pc::PcConfig config;
   config.directory = ImageDirectory(options.dir);
-  config.stdin_is_console = console || isatty(STDIN_FILENO) == 1;
-  config.stdout_is_console = console || isatty(STDOUT_FILENO) == 1;
+  config.stdin_is_console = console;
+  config.stdout_is_console = console;
   return config;
 }
 
