@@ -36,6 +36,10 @@ class Plotter {
     ega_.Read(address);
     ega_.Write(address, 0);
   }
+  // Read-modify-writes of `count` bytes in a row, all through the same mask.
+  void TouchRun(std::int32_t offset, std::int32_t count) {
+    ega_.ReadWriteRun(static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(count), 0);
+  }
   void Draw(std::int32_t offset, std::uint8_t mask) {
     Mask(mask);
     Touch(offset);
@@ -56,7 +60,9 @@ void HorizontalLoop(Plotter& plot, std::int32_t offset, int shift, std::int32_t 
   pixels -= 8 - shift;
   if (pixels >= 8) {
     plot.Mask(0xFF);
-    for (; pixels >= 8; pixels -= 8) plot.Touch(offset++);
+    plot.TouchRun(offset, pixels / 8);
+    offset += pixels / 8;
+    pixels %= 8;
   }
   if (pixels > 0) plot.Draw(offset, static_cast<std::uint8_t>(0xFF00 >> pixels));
 }

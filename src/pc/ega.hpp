@@ -89,6 +89,10 @@ class Ega {
   // CPU reads and writes of display memory at A000:offset.
   std::uint8_t Read(std::uint32_t offset);
   void Write(std::uint32_t offset, std::uint8_t value);
+  // A read and then a write of the same value at each of `count` addresses from `offset`,
+  // in order: what a loop of Read and Write does (the same memory, latches and counts),
+  // with the register decisions made once for the run.
+  void ReadWriteRun(std::uint32_t offset, std::uint32_t count, std::uint8_t value);
 
   // Register state and the default state that every drawing operation leaves behind.
   const EgaRegisters& registers() const { return regs_; }
@@ -234,6 +238,40 @@ inline void Ega::Write(std::uint32_t offset, std::uint8_t value) {
   }
   std::uint32_t& cell = memory_[offset];
   cell = (data & map_mask_planes_) | (cell & ~map_mask_planes_);
+}
+
+inline void Ega::ReadWriteRun(std::uint32_t offset, std::uint32_t count, std::uint8_t value) {
+  if (count == 0) return;
+  reads_ += count;
+  writes_ += count;
+  // The CPU data of the run, before the function combines it with each address's latches.
+  std::uint32_t data = 0;
+  if (write_mode_ == 2) {
+    data = PlanesOf(value & 0x0F);
+  } else if (write_mode_ == 0) {
+    const auto rotated = static_cast<std::uint8_t>((value >> rotate_) | (value << ((8 - rotate_) & 7)));
+    data = (AllPlanes(rotated) & keep_data_planes_) | set_reset_planes_;
+  }
+  const std::uint32_t bit_mask = write_mode_ == 1 ? 0 : bit_mask_planes_;
+  const std::uint32_t map_mask = map_mask_planes_;
+  const int function = write_mode_ == 1 ? 0 : function_;
+  std::uint32_t* const memory = memory_.data();
+  std::uint32_t latches = regs_.latches;
+  auto run = [&](auto combine) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t a = (offset + i) & (kPlaneSize - 1);
+      latches = memory[a];
+      const std::uint32_t result = (combine(data, latches) & bit_mask) | (latches & ~bit_mask);
+      memory[a] = (result & map_mask) | (latches & ~map_mask);
+    }
+  };
+  switch (function) {
+    case 1: run([](std::uint32_t d, std::uint32_t l) { return d & l; }); break;
+    case 2: run([](std::uint32_t d, std::uint32_t l) { return d | l; }); break;
+    case 3: run([](std::uint32_t d, std::uint32_t l) { return d ^ l; }); break;
+    default: run([](std::uint32_t d, std::uint32_t) { return d; }); break;
+  }
+  regs_.latches = latches;
 }
 
 }  // namespace korvanel::pc

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace korvanel::pc {
 namespace {
 
@@ -86,6 +89,45 @@ TEST_F(EgaTest, ReadModes) {
   EXPECT_EQ(ega.Read(7), 0x20);
   Set(kColourDontCare, 0x03);  // planes 0 and 1 only: colours 1 and 5 match
   EXPECT_EQ(ega.Read(7), 0x30);
+}
+
+TEST_F(EgaTest, ARunDoesWhatItsReadsAndWritesDo) {
+  struct Case {
+    std::uint8_t mode, rotate, set_reset, enable, bit_mask, map_mask, value;
+  };
+  const Case cases[] = {
+      {0x00, 0x00, 0x05, 0x0F, 0xFF, 0x0F, 0x00}, {0x00, 0x18, 0x0C, 0x0F, 0x3C, 0x0F, 0x00},
+      {0x00, 0x0B, 0x03, 0x05, 0xF0, 0x07, 0xA5}, {0x00, 0x10, 0x00, 0x00, 0xFF, 0x0A, 0x81},
+      {0x01, 0x00, 0x00, 0x00, 0x00, 0x0F, 0x00}, {0x02, 0x08, 0x00, 0x00, 0x5A, 0x0E, 0x09},
+  };
+  for (const Case& c : cases) {
+    Ega loop(AdapterKind::kEgaEnhanced), run(AdapterKind::kEgaEnhanced);
+    for (Ega* ega : {&loop, &run}) {
+      for (std::uint32_t a = 0; a < 40; ++a) {
+        for (int p = 0; p < 4; ++p) {
+          ega->OutWord(kSequencerIndex, static_cast<std::uint16_t>((1 << p) << 8 | kMapMask));
+          ega->Write(Ega::kPlaneSize - 20 + a, static_cast<std::uint8_t>(a * 37 + p * 91));
+        }
+      }
+      for (const auto& [index, value] : {std::pair<std::uint8_t, std::uint8_t>{kMode, c.mode}, {kDataRotate, c.rotate},
+                                        {kSetReset, c.set_reset}, {kEnableSetReset, c.enable},
+                                        {kBitMask, c.bit_mask}}) {
+        ega->OutWord(kGraphicsIndex, static_cast<std::uint16_t>(value << 8 | index));
+      }
+      ega->OutWord(kSequencerIndex, static_cast<std::uint16_t>(c.map_mask << 8 | kMapMask));
+      ega->ResetCounters();
+    }
+    // Thirty addresses across the end of the window, where offsets wrap.
+    for (std::uint32_t i = 0; i < 30; ++i) {
+      loop.Read(Ega::kPlaneSize - 15 + i);
+      loop.Write(Ega::kPlaneSize - 15 + i, c.value);
+    }
+    run.ReadWriteRun(Ega::kPlaneSize - 15, 30, c.value);
+    EXPECT_TRUE(std::equal(loop.memory().begin(), loop.memory().end(), run.memory().begin()));
+    EXPECT_EQ(loop.registers(), run.registers());
+    EXPECT_EQ(loop.reads(), run.reads());
+    EXPECT_EQ(loop.writes(), run.writes());
+  }
 }
 
 TEST_F(EgaTest, OffsetsWrapInsideTheWindow) {
