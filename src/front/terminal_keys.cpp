@@ -17,13 +17,11 @@ struct Key {
   bool shift;  // Shift is needed to type it (a legacy character)
 };
 
-constexpr int kPause = -1;
-
 // The keypad digits' scan codes, for typing a character code with Alt held.
 constexpr std::uint8_t kPadDigit[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
 
 // A key by the kitty protocol's number (a Unicode code for text keys, 57344 and up for the
-// others); kPause is reported apart.
+// others); Pause is reported apart.
 std::optional<Key> KeyForCode(int code) {
   switch (code) {
     case 27:
