@@ -84,15 +84,9 @@ void Runtime::Locate(std::int16_t row, std::int16_t column, CallSite site) {
 
 void Runtime::SetColour(std::int16_t foreground, CallSite site) {
   if (OutsideByte(foreground)) RaiseRunTimeError(5, site);
-  if (display_.mode == 9) {
-    if (foreground > display_.highest_colour) RaiseRunTimeError(5, site);
-    display_.foreground = static_cast<std::uint8_t>(foreground);
-  } else {
-    // Text mode: colours 0-15, and 16-31 for the same colours blinking; the background stays.
-    if (foreground > 31) RaiseRunTimeError(5, site);
-    display_.foreground = static_cast<std::uint8_t>((display_.foreground & 0x70) | (foreground & 0x0F) |
-                                                    (foreground & 0x10 ? 0x80 : 0));
-  }
+  // Mode 9 has a highest colour; text mode has none, and the value is the cells' attribute.
+  if (display_.mode == 9 && foreground > display_.highest_colour) RaiseRunTimeError(5, site);
+  display_.foreground = static_cast<std::uint8_t>(foreground);
   display_.display_used = true;
 }
 

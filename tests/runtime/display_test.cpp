@@ -96,6 +96,19 @@ TEST_F(DisplayTest, SixtyFourKilobytesGiveFourColours) {
   EXPECT_EQ(ErrorOf(rt, [&] { rt.SetColour(7); }), 5);
 }
 
+TEST_F(DisplayTest, TextModeColourIsTheAttributeOfPrintedCells) {
+  // Text mode has no highest colour: any value 0 to 255 becomes the attribute as it is.
+  for (const std::int16_t value : {0x04, 0x1E, 0x9F, 255}) {
+    SCOPED_TRACE(value);
+    pc::Pc machine(Config(), host);
+    Runtime rt(machine);
+    rt.SetColour(value);
+    rt.Locate(3, 1);
+    rt.PrintText("x", false);
+    EXPECT_EQ(machine.text().At(2, 0), (pc::Cell{'x', static_cast<std::uint8_t>(value)}));
+  }
+}
+
 TEST_F(DisplayTest, SetModeDefaults) {
   pc::Pc machine(Config(), host);
   Runtime rt(machine);
