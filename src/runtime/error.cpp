@@ -1,4 +1,5 @@
 // The run-time error report.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -66,7 +67,9 @@ std::string RunTimeErrorReport(std::uint8_t number, const CallSite& site) {
 
 void Runtime::RaiseRunTimeError(std::uint8_t number, CallSite site) {
   error_reported_ = true;
-  SyncCursor();
+  // The report starts at the text cursor; the cursor's shape is left alone, since the end
+  // puts it back only after a display operation.
+  pc_.text().SetCursor(display_.cursor_row - 1, std::min(display_.cursor_column, 80) - 1);
   ConsoleWrite(RunTimeErrorReport(number, site));
   Terminate(255);
 }

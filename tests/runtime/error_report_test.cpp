@@ -114,6 +114,17 @@ TEST(ErrorReportTest, KeysTypedBeforeThePromptDoNotEndTheWait) {
   EXPECT_FALSE(pressed.pc->keyboard().HasKey());
 }
 
+TEST(ErrorReportTest, AReportBeforeAnyDisplayOperationLeavesTheCursorAsFound) {
+  for (const bool console : {true, false}) {
+    SCOPED_TRACE(console ? "console" : "redirected");
+    Machine m(console, console);
+    const pc::CursorShape start = m.pc->text().cursor_shape();
+    ASSERT_TRUE(start.visible());
+    EXPECT_EQ(m.Raise(5, CallSite::current()), 255);
+    EXPECT_EQ(m.pc->text().cursor_shape(), start);
+  }
+}
+
 TEST(ErrorReportTest, OnTheTextScreenTheReportStandsAtTheCursor) {
   Machine m(true, true);
   m.rt->Locate(3, 1);
