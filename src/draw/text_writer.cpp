@@ -2,8 +2,9 @@
 // row (background through a full bit mask, then foreground through the glyph as bit mask).
 //
 // Out-of-range positions are clipped, never refused: every character goes to its linear
-// cell number (row - 1) * 80 + (column - 1) + i, and a cell that falls before the top left
-// cell (a row below 1, a column below 1) or below the screen is dropped. A cell cut by the
+// cell number (row - 1) * 80 + (column - 1) + i, and a cell whose number falls before the
+// top left cell or below the screen is dropped (so column 0 of row 3 is column 80 of row 2,
+// and a row below 1 drops the cells that would lie above the screen). A cell cut by the
 // bottom edge (the 44th row of the 8-pixel font) keeps the glyph rows that are on screen.
 // So nothing is ever written outside the visible 640x350 page.
 #include <algorithm>
