@@ -1,5 +1,7 @@
 #include "front/launcher.hpp"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -217,6 +219,10 @@ bool HaveDisplay() {
     if (value != nullptr && *value != '\0') return true;
   }
   return false;
+}
+
+bool HaveTerminal() {
+  return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
 }
 
 void ShotSeries::WaitBegins(pc::HostLink& pc) {

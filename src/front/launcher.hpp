@@ -58,6 +58,9 @@ Frontend ChooseFrontend(bool have_display, bool have_terminal);
 // Whether the environment names a display a window could open on.
 bool HaveDisplay();
 
+// Whether standard input and output are both terminals.
+bool HaveTerminal();
+
 // DIR/01.png, 02.png, ... as each key wait begins, and DIR/end.png as the program ends,
 // the same in every frontend. A shot that cannot be written ends the run with exit code 2.
 class ShotSeries {

@@ -1,4 +1,5 @@
-# End-to-end runs of the window (under Xvfb, keys from xdotool) and the terminal (in tmux).
+# End-to-end runs of the window (under Xvfb, keys from xdotool) and the terminal (in tmux),
+# and of bax view in the terminal.
 # Each script exits 77, which ctest counts as skipped, when its tools are missing.
 # libx11-dev comes with libsdl2-dev.
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
@@ -18,3 +19,10 @@ foreach(run window terminal)
       ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
   endif()
 endforeach()
+
+# bax view in the terminal, and its refusals where there is nothing to show it in.
+if(TARGET bax)
+  add_test(NAME e2e_bax_view
+    COMMAND ${e2e_dir}/bax_view_e2e.sh $<TARGET_FILE:bax> $<TARGET_FILE:korvanel_e2e_helper>)
+  set_tests_properties(e2e_bax_view PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+endif()

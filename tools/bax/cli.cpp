@@ -28,7 +28,10 @@ constexpr const char* kFooter =
     "then the saved array, which holds GET blocks: width, height, then each row as four\n"
     "plane rows. frompng writes segment 0x9000, offset 0x0000 (a BASIC array at the start\n"
     "of its segment) and exactly the block's bytes.\n"
-    "Exit codes: 0 done, 1 a file could not be read, converted or written, 2 bad command line.";
+    "view shows the block in a window when there is a display, else in this terminal when\n"
+    "standard input and output are one; --window or --terminal choose by hand.\n"
+    "Exit codes: 0 done, 1 a file could not be read, converted or written, 2 bad command line\n"
+    "or no window or terminal to view in.";
 
 std::string BufferNames() {
   std::string names;
@@ -58,6 +61,7 @@ struct Commands {
   FromPngOptions frompng;
 
   std::string view_file;
+  bool view_window = false, view_terminal = false;
 };
 
 int Info(const Commands& c, std::ostream& out, std::ostream& err) {
@@ -171,10 +175,12 @@ int RunBax(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   frompng->add_option("--palette", c.frompng_palette,
                       "16 palette values 0-63 (rgbRGB), comma-separated");
 
-  CLI::App* view = app.add_subcommand(
-      "view",
-      "Show an image file's block on the emulated screen in a window, until a key is pressed");
+  CLI::App* view = app.add_subcommand("view",
+                                      "Show an image file's block on the emulated screen in a "
+                                      "window or this terminal, until a key is pressed");
   view->add_option("FILE", c.view_file, "image file")->required();
+  CLI::Option* in_window = view->add_flag("--window", c.view_window, "show it in a window");
+  view->add_flag("--terminal", c.view_terminal, "show it in this terminal")->excludes(in_window);
 
   const std::string first = argc > 1 ? argv[1] : "";
   if (!first.empty() && first[0] != '-' && first != "info" && first != "topng" &&
@@ -198,9 +204,14 @@ int RunBax(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     if (topng->parsed()) return ToPng(c, err);
     if (frompng->parsed()) return FromPng(c);
     if (view->parsed()) {
-      ViewInWindow(c.view_file);
+      View(c.view_file, c.view_window     ? front::Frontend::kWindow
+                        : c.view_terminal ? front::Frontend::kTerminal
+                                          : front::Frontend::kAuto);
       return 0;
     }
+  } catch (const NoDisplay& error) {
+    err << "bax: " << error.what() << "\n";
+    return 2;
   } catch (const Error& error) {
     err << "bax: " << error.what() << "\n";
     return 1;

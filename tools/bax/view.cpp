@@ -1,9 +1,11 @@
 #include "bax/view.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "bax/convert.hpp"
+#include "front/terminal.hpp"
 #include "front/window.hpp"
 #include "pc/pc.hpp"
 #include "pc/program_end.hpp"
@@ -11,7 +13,10 @@
 
 namespace korvanel::bax {
 
-void ViewInWindow(const std::filesystem::path& file) {
+namespace {
+
+// The file's first block as PUT takes it, checked to fit the screen.
+runtime::ImageBuffer ScreenBlock(const std::filesystem::path& file, int& width, int& height) {
   const BsaveFile bsave = ReadBsaveFile(file);
   std::vector<BlockPicture> pictures;
   try {
@@ -23,27 +28,59 @@ void ViewInWindow(const std::filesystem::path& file) {
   if (picture.width > kMaxPictureWidth || picture.height > kMaxPictureHeight)
     throw Error(file.string() + ": a " + std::to_string(picture.width) + "x" +
                 std::to_string(picture.height) + " block does not fit the 640x350 screen");
+  width = picture.width;
+  height = picture.height;
   // The block again from its pixels, so a tail missing from the file is put as colour 0.
   const std::vector<std::uint8_t> block = EncodeBlock(picture);
   runtime::ImageBuffer buffer((block.size() + 1) / 2);
   std::copy(block.begin(), block.end(), buffer.bytes().begin());
+  return buffer;
+}
 
-  std::string error;
-  std::unique_ptr<front::WindowHost> window = front::WindowHost::Open({}, error);
-  if (!window) throw Error(error);
-  pc::PcConfig config;
-  pc::Pc machine(config, *window);
+// The block centred on the graphics screen, until a key.
+void Show(pc::Pc& machine, const runtime::ImageBuffer& buffer, int width, int height) {
   runtime::Runtime rt(machine);
   try {
     rt.SetMode(9);
-    rt.PutBlock(static_cast<std::int16_t>((kMaxPictureWidth - picture.width) / 2),
-                static_cast<std::int16_t>((kMaxPictureHeight - picture.height) / 2), buffer,
+    rt.PutBlock(static_cast<std::int16_t>((kMaxPictureWidth - width) / 2),
+                static_cast<std::int16_t>((kMaxPictureHeight - height) / 2), buffer,
                 runtime::PutPset);
     rt.WaitKey();
     rt.EndProgram();
   } catch (const pc::ProgramEnd&) {
-    // A key or the window's close button ends the view alike.
+    // A key, the window's close button or the terminal going away end the view alike.
   }
+}
+
+}  // namespace
+
+void View(const std::filesystem::path& file, front::Frontend frontend) {
+  int width = 0, height = 0;
+  const runtime::ImageBuffer buffer = ScreenBlock(file, width, height);
+  const pc::PcConfig config;
+
+  const bool have_terminal = front::HaveTerminal();
+  std::string error;
+  if (frontend == front::Frontend::kWindow ||
+      (frontend == front::Frontend::kAuto && front::HaveDisplay())) {
+    if (std::unique_ptr<front::WindowHost> window = front::WindowHost::Open({}, error)) {
+      pc::Pc machine(config, *window);
+      Show(machine, buffer, width, height);
+      return;
+    }
+    if (frontend == front::Frontend::kWindow || !have_terminal)
+      throw NoDisplay(error + "; bax topng draws the block into a PNG instead");
+  }
+  if (frontend == front::Frontend::kAuto) frontend = front::ChooseFrontend(false, have_terminal);
+  if (frontend != front::Frontend::kTerminal)
+    throw NoDisplay(
+        "view needs a display for its window or a terminal to run in; bax topng draws the "
+        "block into a PNG instead");
+  std::unique_ptr<front::TerminalHost> terminal = front::TerminalHost::Open({}, error);
+  if (!terminal) throw NoDisplay(error);
+  pc::Pc machine(config, *terminal);
+  Show(machine, buffer, width, height);
+  terminal->Leave(machine);
 }
 
 }  // namespace korvanel::bax

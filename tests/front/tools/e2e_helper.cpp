@@ -1,5 +1,7 @@
 // Helpers for the end-to-end runs of the window and the terminal:
 //   e2e_helper images DIR                       the five image files as small pictures
+//   e2e_helper word OUT.BAX TEXT                an image file of TEXT in the PC's 8x14 font,
+//                                               yellow on blue, one glyph per 8 pixels
 //   e2e_helper match WINDOW SHOT.png ASPECT S   waits up to S seconds for the window to show
 //                                               the shot (a headless run's PNG), exit 0 when
 //                                               it does, 1 with the difference when not
@@ -145,9 +147,9 @@ std::optional<Aspect> AspectNamed(std::string_view name) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: e2e_helper images DIR | match WINDOW SHOT.png ASPECT SECONDS | grab WINDOW "
-               "OUT.png |\n"
-               "       close WINDOW\n");
+               "usage: e2e_helper images DIR | word OUT.BAX TEXT | match WINDOW SHOT.png ASPECT "
+               "SECONDS |\n"
+               "       grab WINDOW OUT.png | close WINDOW\n");
   return 2;
 }
 
@@ -164,6 +166,30 @@ int main(int argc, char** argv) {
       std::ofstream(std::filesystem::path(argv[2]) / name, std::ios::binary)
           .write(data.data(), static_cast<std::streamsize>(data.size()));
     }
+    return 0;
+  }
+  if (command == "word" && argc == 4) {
+    const std::string_view text = argv[3];
+    const int width = static_cast<int>(text.size()) * 8, height = 14;
+    std::vector<char> block{static_cast<char>(width & 0xFF), static_cast<char>(width >> 8),
+                            static_cast<char>(height), 0};
+    constexpr int kInk = 14, kPaper = 1;
+    for (int y = 0; y < height; ++y)
+      for (int plane = 0; plane < 4; ++plane)
+        for (const char c : text) {
+          const std::uint8_t bits =
+              korvanel::pc::kFont8x14[static_cast<std::size_t>(static_cast<std::uint8_t>(c)) * 14 +
+                                      static_cast<std::size_t>(y)];
+          const std::uint8_t ink = kInk & (1 << plane) ? bits : 0;
+          const std::uint8_t paper = kPaper & (1 << plane) ? static_cast<std::uint8_t>(~bits) : 0;
+          block.push_back(static_cast<char>(ink | paper));
+        }
+    const std::size_t length = block.size();
+    std::vector<char> file{
+        '\xFD', 0, 0, 0, 0, static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)};
+    file.insert(file.end(), block.begin(), block.end());
+    std::ofstream(argv[2], std::ios::binary)
+        .write(file.data(), static_cast<std::streamsize>(file.size()));
     return 0;
   }
   if (command == "text" && argc == 3) {
