@@ -47,11 +47,17 @@ bool HoldsImageFiles(const fs::path& dir) {
 }
 
 // Where the image files are: --dir, else the current directory when it holds any of them,
-// else the installed pictures, else the current directory (and the tutorial then reports
-// the missing file).
+// else the installed pictures (beside this program's bin/, else under the configured
+// prefix), else the current directory (and the tutorial then reports the missing file).
 fs::path ImageDirectory(const std::optional<fs::path>& dir) {
   if (dir) return *dir;
   if (HoldsImageFiles(".")) return ".";
+  std::error_code ec;
+  const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const fs::path beside = (program.parent_path() / KORVANEL_DATA_FROM_BIN).lexically_normal();
+    if (HoldsImageFiles(beside)) return beside;
+  }
   const fs::path installed = KORVANEL_DATA_DIR;
   if (HoldsImageFiles(installed)) return installed;
   return ".";

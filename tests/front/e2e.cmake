@@ -26,3 +26,8 @@ if(TARGET bax)
     COMMAND ${e2e_dir}/bax_view_e2e.sh $<TARGET_FILE:bax> $<TARGET_FILE:korvanel_e2e_helper>)
   set_tests_properties(e2e_bax_view PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 endif()
+
+# An install into a scratch prefix, run from elsewhere.
+add_test(NAME e2e_install
+  COMMAND ${e2e_dir}/install_e2e.sh ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR})
+set_tests_properties(e2e_install PROPERTIES TIMEOUT 300)
