@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
 need_packages "${BUILD_PACKAGES[@]}"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKORVANEL_TESTS=OFF -DKORVANEL_BENCH=OFF >/dev/null
-cmake --build build -j"$(nproc)" >/dev/null
-exec build/korvanel --dir assets "$@"
+echo "building korvanel (the first time takes a minute)..." >&2
+cmake -S . -B build-run -DCMAKE_BUILD_TYPE=Release -DKORVANEL_TESTS=OFF -DKORVANEL_BENCH=OFF >/dev/null
+cmake --build build-run -j"$(nproc)" >/dev/null
+exec build-run/korvanel --dir assets "$@"

@@ -17,4 +17,4 @@ need_packages() {
 }
 
 BUILD_PACKAGES=(g++ cmake make pkg-config libpng-dev libsdl2-dev libchafa-dev libcli11-dev)
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev python3 clang libclang-rt-14-dev xvfb xauth xdotool tmux)
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev python3 clang libclang-rt-14-dev xvfb xauth xdotool tmux desktop-file-utils)

@@ -59,11 +59,11 @@ const char* const kHelp =
     "  code on the keypad. The run ends after its key presses; SIGTERM or SIGHUP end it at\n"
     "  once, the terminal given back.\n"
     "\n"
-    "Exit codes: 0 normal end or ESC on the first screen, 255 run-time error (the report is\n"
-    "on standard output, after the window or terminal has been given back), 2 bad command line or "
-    "no display or terminal to show the PC, 3 keys\n"
-    "ran out in a headless run, 4 the window was closed before the end (Ctrl+C in the shell that\n"
-    "started the window closes it too); 143 and 129 after SIGTERM and SIGHUP in the terminal.\n"
+    "Exit codes: 0 normal end or ESC on the first screen; 255 run-time error (the report is\n"
+    "on standard output, after the window or terminal has been given back); 2 bad command\n"
+    "line, or no display or terminal to show the PC; 3 keys ran out in a headless run; 4 the\n"
+    "window was closed before the end (Ctrl+C in the shell that started the window closes it\n"
+    "too); 143 and 129 after SIGTERM and SIGHUP in the terminal.\n"
     "\n";
 
 namespace {
