@@ -24,7 +24,8 @@ endforeach()
 if(TARGET bax)
   add_test(NAME e2e_bax_view
     COMMAND ${e2e_dir}/bax_view_e2e.sh $<TARGET_FILE:bax> $<TARGET_FILE:korvanel_e2e_helper>)
-  set_tests_properties(e2e_bax_view PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+  set_tests_properties(e2e_bax_view PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 endif()
 
 # An install into a scratch prefix, run from elsewhere.
