@@ -27,15 +27,20 @@ struct RandomScreen : bench::Screen {
   }
 };
 
-void BM_ConvertGraphicsFrame(benchmark::State& state) {
-  RandomScreen screen;
+// Converts the screen's frame again and again.
+void ConvertRepeatedly(benchmark::State& state, pc::Pc& machine) {
   std::vector<std::uint8_t> rgb(front::kFramePixels * 3);
   for (auto _ : state) {
-    front::ConvertFrame(screen.machine.Screen(), std::span<std::uint8_t, front::kFramePixels * 3>(rgb.data(), rgb.size()));
+    front::ConvertFrame(machine.Screen(), std::span<std::uint8_t, front::kFramePixels * 3>(rgb.data(), rgb.size()));
     benchmark::DoNotOptimize(rgb.data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rgb.size()));
+}
+
+void BM_ConvertGraphicsFrame(benchmark::State& state) {
+  RandomScreen screen;
+  ConvertRepeatedly(state, screen.machine);
 }
 BENCHMARK(BM_ConvertGraphicsFrame);
 
@@ -44,13 +49,7 @@ void BM_ConvertTextFrame(benchmark::State& state) {
   screen.machine.SetVideoMode(pc::VideoMode::kText, 25);
   for (int r = 0; r < 25; ++r)
     for (int c = 0; c < 80; ++c) screen.machine.text().Put(r, c, {static_cast<std::uint8_t>(r * 80 + c), 0x1E});
-  std::vector<std::uint8_t> rgb(front::kFramePixels * 3);
-  for (auto _ : state) {
-    front::ConvertFrame(screen.machine.Screen(), std::span<std::uint8_t, front::kFramePixels * 3>(rgb.data(), rgb.size()));
-    benchmark::DoNotOptimize(rgb.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rgb.size()));
+  ConvertRepeatedly(state, screen.machine);
 }
 BENCHMARK(BM_ConvertTextFrame);
 
