@@ -98,22 +98,24 @@ void ConvertFrame(const pc::ScreenView& view, std::span<std::uint8_t, kFramePixe
     for (std::size_t i = 0; i < 256; ++i)
       pairs[i] = colours[i & 0x0F] | static_cast<std::uint64_t>(colours[i >> 4]) << 24;
     const std::uint32_t mask = Mask(view.plane_mask);
+    const std::uint32_t* planes = view.planes.data();
+    auto nibbles_at = [&](std::size_t a) {
+      const std::uint32_t w = planes[a] & mask;
+      return kNibbles.planes[0][w & 0xFF] | kNibbles.planes[1][(w >> 8) & 0xFF] |
+             kNibbles.planes[2][(w >> 16) & 0xFF] | kNibbles.planes[3][w >> 24];
+    };
     const std::size_t words = kFramePixels / 8;
-    for (std::size_t a = 0; a < words; ++a) {
-      const std::uint32_t w = view.planes[a] & mask;
-      const std::uint32_t nibbles = kNibbles.planes[0][w & 0xFF] | kNibbles.planes[1][(w >> 8) & 0xFF] |
-                                    kNibbles.planes[2][(w >> 16) & 0xFF] | kNibbles.planes[3][w >> 24];
+    for (std::size_t a = 0; a + 1 < words; ++a, dst += 24) {
       // Each pair is stored as 8 bytes whose last two the next store overwrites.
+      const std::uint32_t nibbles = nibbles_at(a);
       std::memcpy(dst, &pairs[nibbles & 0xFF], 8);
       std::memcpy(dst + 6, &pairs[(nibbles >> 8) & 0xFF], 8);
       std::memcpy(dst + 12, &pairs[(nibbles >> 16) & 0xFF], 8);
-      if (a + 1 < words) {
-        std::memcpy(dst + 18, &pairs[nibbles >> 24], 8);
-      } else {
-        std::memcpy(dst + 18, &pairs[nibbles >> 24], 6);  // the frame's last two pixels
-      }
-      dst += 24;
+      std::memcpy(dst + 18, &pairs[nibbles >> 24], 8);
     }
+    // The frame's last eight pixels, without a store past its end.
+    const std::uint32_t nibbles = nibbles_at(words - 1);
+    for (int k = 0; k < 4; ++k) std::memcpy(dst + 6 * k, &pairs[(nibbles >> (8 * k)) & 0xFF], 6);
     return;
   }
   std::array<std::uint8_t, kFramePixels> numbers;
