@@ -1,6 +1,7 @@
 #include "front/terminal.hpp"
 
 #include <chafa.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -91,19 +92,39 @@ void WriteAll(std::string_view text) {
   }
 }
 
+// Reads what is waiting now, without blocking; false when the terminal has gone.
+bool ReadWaiting(std::string& bytes) {
+  char buffer[4096];
+  const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return false;
+  if (n > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+  return true;
+}
+
+[[noreturn]] void TerminalGone() {
+  // The terminal's window closed: nobody is left to see or type.
+  RestoreTerminal();
+  throw pc::ProgramEnd{128 + SIGHUP};
+}
+
 // Reads what is there within the timeout.
 std::string ReadSome(int timeout_ms) {
   pollfd fd{STDIN_FILENO, POLLIN, 0};
   const int ready = poll(&fd, 1, timeout_ms);
   if (ready <= 0 || (fd.revents & (POLLIN | POLLHUP)) == 0) return {};
-  char buffer[512];
-  const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-  if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
-    // The terminal has gone (its window closed): nobody is left to see or type.
-    RestoreTerminal();
-    throw pc::ProgramEnd{128 + SIGHUP};
-  }
-  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+  std::string bytes;
+  if (!ReadWaiting(bytes)) TerminalGone();
+  return bytes;
+}
+
+// A descriptor of its own for the terminal's output, non-blocking, so that a large frame can
+// be written a piece at a time with the keyboard read in between. Setting O_NONBLOCK on
+// standard output itself would change the descriptor the shell shares. -1 when the
+// terminal cannot be opened so; the output then blocks on standard output.
+int OpenOutput() {
+  const char* name = ttyname(STDOUT_FILENO);
+  if (name == nullptr) return -1;
+  return open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
 
 // tmux passes a sequence on to the terminal it runs in when it is wrapped so.
@@ -237,23 +258,51 @@ TerminalHost::TerminalHost(const TerminalOptions& options, const TerminalAbiliti
       tmux_(std::getenv("TMUX") != nullptr),
       input_(std::move(input)),
       painter_(graphics_ != TerminalGraphics::kText),
-      shots_(options.shots) {
+      shots_(options.shots),
+      output_(OpenOutput()) {
   g_resized = 1;
 }
 
 TerminalHost::~TerminalHost() {
   if (!left_) {
-    WriteAll("\x1b[0m\r\n");
+    Write("\x1b[0m\r\n");
     RestoreTerminal();
   }
+  if (output_ >= 0) close(output_);
   RemoveHandlers();
 }
 
-void TerminalHost::Write(const std::string& text) {
-  WriteAll(text);
+void TerminalHost::Write(std::string_view text) {
+  if (output_ < 0) {
+    WriteAll(text);
+    return;
+  }
+  // Whatever the terminal sends while a frame goes out is read as it comes, so a slow link
+  // never makes the terminal wait on us with keys in hand; they are handed on at the next
+  // idle call.
+  while (!text.empty()) {
+    pollfd fds[2] = {{output_, POLLOUT, 0}, {STDIN_FILENO, POLLIN, 0}};
+    const int ready = poll(fds, input_open_ ? 2 : 1, -1);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (input_open_ && (fds[1].revents & (POLLIN | POLLHUP)) != 0) {
+      std::string bytes;
+      input_open_ = ReadWaiting(bytes);
+      input_.Feed(bytes);
+    }
+    if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;  // the terminal is gone
+    if ((fds[0].revents & POLLOUT) == 0) continue;
+    const ssize_t n = write(output_, text.data(), text.size());
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
 }
 
 bool TerminalHost::Read(int timeout_ms) {
+  if (!input_open_) TerminalGone();
   const std::string bytes = ReadSome(timeout_ms);
   if (bytes.empty()) return false;
   input_.Feed(bytes);
@@ -263,12 +312,18 @@ bool TerminalHost::Read(int timeout_ms) {
 bool TerminalHost::Deliver(pc::HostLink& pc) {
   for (const TerminalReply& reply : input_.TakeReplies())
     if (reply.kind == TerminalReply::Kind::kFocusOut) pc.ReleaseKeys();
-  const std::vector<pc::KeyEvent> keys = input_.TakeKeys();
-  for (const pc::KeyEvent& key : keys) {
+  for (const pc::KeyEvent& key : input_.TakeKeys()) queued_.push_back(key);
+  // Keys that came while a slow frame was written arrive together; they go to the PC as its
+  // BIOS buffer has room for them, as if typed while the program took them.
+  bool any = false;
+  while (!queued_.empty() && !(queued_.front().down && pc.KeyBufferFull())) {
+    const pc::KeyEvent key = queued_.front();
+    queued_.pop_front();
     pc.Key(key);
     if (key.down) key_time_ = std::chrono::steady_clock::now();
+    any = true;
   }
-  return !keys.empty();
+  return any;
 }
 
 void TerminalHost::Idle(pc::HostLink& pc, pc::IdleKind kind) {
@@ -336,13 +391,13 @@ void TerminalHost::Present(pc::HostLink& pc) {
   }
   if (pixels) {
     Write(out);
-    ShowPicture(view);
+    ShowPicture(view, full);
     shown_.reset();
   } else {
     if (picture_shown_) {
       // Back from a picture to cells: the picture goes first.
       out += graphics_ == TerminalGraphics::kKitty
-                 ? (tmux_ ? ThroughTmux("\x1b_Ga=d\x1b\\") : "\x1b_Ga=d\x1b\\")
+                 ? (tmux_ ? ThroughTmux("\x1b_Ga=d,q=2\x1b\\") : "\x1b_Ga=d,q=2\x1b\\")
                  : "";
       out += "\x1b[0m\x1b[2J";
       shown_.reset();
@@ -368,7 +423,7 @@ void TerminalHost::Present(pc::HostLink& pc) {
   }
 }
 
-void TerminalHost::ShowPicture(const pc::ScreenView& view) {
+void TerminalHost::ShowPicture(const pc::ScreenView& view, bool again) {
   rgb_.resize(kFramePixels * 3);
   ConvertFrame(view, std::span<std::uint8_t, kFramePixels * 3>(rgb_.data(), rgb_.size()));
   const int cell_width = abilities_.cell_width > 0 ? abilities_.cell_width : 10;
@@ -381,44 +436,43 @@ void TerminalHost::ShowPicture(const pc::ScreenView& view) {
     rows = std::max(1, rows_ - 1);
     columns = std::min(columns_, std::max(1, rows * cell_height * 4 / 3 / cell_width));
   }
+  // A picture goes out only when it differs from the one the terminal shows.
+  if (!again && picture_shown_ && rgb_ == shown_rgb_ && columns == shown_columns_ &&
+      rows == shown_rows_)
+    return;
+  shown_rgb_ = rgb_;
+  shown_columns_ = columns;
+  shown_rows_ = rows;
+
+  std::string out = "\x1b[?25l\x1b[H";
+  if (graphics_ == TerminalGraphics::kKitty) {
+    const std::string kitty =
+        "\x1b_Ga=d,q=2\x1b\\" + KittyPicture(rgb_, kFrameWidth, kFrameHeight, columns, rows);
+    out += tmux_ ? ThroughTmux(kitty) : kitty;
+    Write(out);
+    picture_shown_ = true;
+    return;
+  }
 
   ChafaCanvasConfig* config = chafa_canvas_config_new();
   chafa_canvas_config_set_geometry(config, columns, rows);
   chafa_canvas_config_set_cell_geometry(config, cell_width, cell_height);
   chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-  chafa_canvas_config_set_pixel_mode(config, graphics_ == TerminalGraphics::kKitty
-                                                 ? CHAFA_PIXEL_MODE_KITTY
-                                                 : CHAFA_PIXEL_MODE_SIXELS);
+  chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SIXELS);
   chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
   ChafaCanvas* canvas = chafa_canvas_new(config);
   chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, rgb_.data(), kFrameWidth, kFrameHeight,
                                kFrameWidth * 3);
 
   ChafaTermInfo* info = chafa_term_info_new();
-  const std::pair<ChafaTermSeq, const char*> sequences[] = {
-      {CHAFA_TERM_SEQ_BEGIN_SIXELS, "\x1bP%1;%2;%3q"},
-      {CHAFA_TERM_SEQ_END_SIXELS, "\x1b\\"},
-      {CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1,
-       "\x1b_Ga=T,f=%1,s=%2,v=%3,c=%4,r=%5,m=1\x1b\\"},
-      {CHAFA_TERM_SEQ_BEGIN_KITTY_IMAGE_CHUNK, "\x1b_Gm=1;"},
-      {CHAFA_TERM_SEQ_END_KITTY_IMAGE_CHUNK, "\x1b\\"},
-      {CHAFA_TERM_SEQ_END_KITTY_IMAGE, "\x1b_Gm=0\x1b\\"},
-  };
-  for (const auto& [seq, text] : sequences) chafa_term_info_set_seq(info, seq, text, nullptr);
+  chafa_term_info_set_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS, "\x1bP%1;%2;%3q", nullptr);
+  chafa_term_info_set_seq(info, CHAFA_TERM_SEQ_END_SIXELS, "\x1b\\", nullptr);
   GString* printed = chafa_canvas_print(canvas, info);
-  std::string picture(printed->str, printed->len);
+  out.append(printed->str, printed->len);
   g_string_free(printed, TRUE);
   chafa_term_info_unref(info);
   chafa_canvas_unref(canvas);
   chafa_canvas_config_unref(config);
-
-  std::string out = "\x1b[?25l\x1b[H";
-  if (graphics_ == TerminalGraphics::kKitty) {
-    std::string kitty = "\x1b_Ga=d\x1b\\" + picture;
-    out += tmux_ ? ThroughTmux(kitty) : kitty;
-  } else {
-    out += picture;
-  }
   Write(out);
   picture_shown_ = true;
 }

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "front/launcher.hpp"
@@ -67,8 +69,10 @@ class TerminalHost final : public pc::Host {
   // Gives the PC the key events read so far; returns whether there were any.
   bool Deliver(pc::HostLink& pc);
   void Present(pc::HostLink& pc);
-  void ShowPicture(const pc::ScreenView& view);
-  void Write(const std::string& text);
+  // The picture in sixels or kitty's; `again` when the terminal lost what it showed.
+  void ShowPicture(const pc::ScreenView& view, bool again);
+  // Writes all of it, reading the keyboard meanwhile.
+  void Write(std::string_view text);
 
   TerminalOptions options_;
   TerminalAbilities abilities_;
@@ -76,6 +80,8 @@ class TerminalHost final : public pc::Host {
   ColourDepth depth_;
   bool tmux_;
   TerminalInput input_;
+  bool input_open_ = true;           // false once the terminal has gone
+  std::deque<pc::KeyEvent> queued_;  // read, not yet taken by the PC
   CellPainter painter_;
   ShotSeries shots_;
   std::optional<TermGrid> shown_;  // the cells the terminal shows, when it shows cells
@@ -85,7 +91,10 @@ class TerminalHost final : public pc::Host {
   std::optional<std::chrono::steady_clock::time_point> key_time_;
   std::vector<double> key_to_frame_us_;
   std::vector<std::uint8_t> rgb_;
+  std::vector<std::uint8_t> shown_rgb_;  // the picture the terminal shows
+  int shown_columns_ = 0, shown_rows_ = 0;
   bool left_ = false;
+  int output_ = -1;
 };
 
 }  // namespace korvanel::front

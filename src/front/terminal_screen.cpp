@@ -1,6 +1,7 @@
 #include "front/terminal_screen.hpp"
 
 #include <chafa.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -292,6 +293,33 @@ std::string CellUpdates(const TermGrid* before, const TermGrid& after, int termi
       cursor_column = c + 1;
     }
   if (!out.empty()) out += "\x1b[0m";
+  return out;
+}
+
+std::string KittyPicture(std::span<const std::uint8_t> rgb, int width, int height, int columns,
+                         int rows) {
+  uLongf packed_size = compressBound(static_cast<uLong>(rgb.size()));
+  std::vector<Bytef> packed(packed_size);
+  if (compress2(packed.data(), &packed_size, rgb.data(), static_cast<uLong>(rgb.size()),
+                Z_DEFAULT_COMPRESSION) != Z_OK)
+    return {};
+  gchar* encoded = g_base64_encode(packed.data(), packed_size);
+  const std::string_view data(encoded);
+
+  constexpr std::size_t kPiece = 4096;  // the protocol's largest piece, a multiple of 4
+  std::string out;
+  out.reserve(data.size() + data.size() / kPiece * 16 + 96);
+  char head[96];
+  std::snprintf(head, sizeof head, "\x1b_Ga=T,f=24,o=z,s=%d,v=%d,c=%d,r=%d,C=1,q=2,", width, height,
+                columns, rows);
+  for (std::size_t at = 0; at < data.size() || at == 0; at += kPiece) {
+    const bool last = at + kPiece >= data.size();
+    out += at == 0 ? head : "\x1b_G";
+    out += last ? "m=0;" : "m=1;";
+    out += data.substr(at, kPiece);
+    out += "\x1b\\";
+  }
+  g_free(encoded);
   return out;
 }
 

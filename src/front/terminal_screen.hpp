@@ -73,4 +73,10 @@ enum class ColourDepth { kTrueColour, k256 };
 std::string CellUpdates(const TermGrid* before, const TermGrid& after, int terminal_columns,
                         int terminal_rows, ColourDepth depth);
 
+// The kitty graphics protocol's command that shows a width x height RGB picture over
+// columns x rows cells from the cursor, which stays where it is: the pixels zlib-compressed,
+// in base64, in pieces of at most 4096 characters, and no answer asked for.
+std::string KittyPicture(std::span<const std::uint8_t> rgb, int width, int height, int columns,
+                         int rows);
+
 }  // namespace korvanel::front

@@ -44,6 +44,9 @@ class HostLink {
  public:
   virtual ScreenView Screen() const = 0;
   virtual void Key(KeyEvent event) = 0;
+  // Whether the BIOS buffer is full, so that a key-down given now would be dropped: a host
+  // that holds keys back (typed while it was busy writing a frame) waits for room.
+  virtual bool KeyBufferFull() const = 0;
   // Every key up, when the host's keyboard goes away (a window losing focus).
   virtual void ReleaseKeys() = 0;
 

@@ -93,6 +93,7 @@ class Pc final : public HostLink {
   // HostLink
   ScreenView Screen() const override;
   void Key(KeyEvent event) override { keyboard_.Event(event); }
+  bool KeyBufferFull() const override { return keyboard_.Count() == Keyboard::kBufferSlots - 1; }
   void ReleaseKeys() override { keyboard_.ReleaseAll(); }
 
  private:

@@ -20,6 +20,18 @@ foreach(run window terminal)
   endif()
 endforeach()
 
+# Keys typed in a burst while frames go out slowly over a pseudo-terminal all reach the PC.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_FOUND)
+  foreach(graphics kitty sixel)
+    add_test(NAME e2e_terminal_typeahead_${graphics}
+      COMMAND Python3::Interpreter ${e2e_dir}/terminal_typeahead_e2e.py $<TARGET_FILE:korvanel>
+        ${PROJECT_SOURCE_DIR}/assets ${graphics})
+    set_tests_properties(e2e_terminal_typeahead_${graphics} PROPERTIES TIMEOUT 300
+      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  endforeach()
+endif()
+
 # bax view in the terminal, and its refusals where there is nothing to show it in.
 if(TARGET bax)
   add_test(NAME e2e_bax_view
