@@ -27,6 +27,8 @@ constexpr int kWaitMs = 100;
 constexpr int kEscapeMs = 40;
 // How long the terminal has to answer the queries at start.
 constexpr int kQueryMs = 300;
+// The PC's screen in cells; a smaller terminal gets a hint instead.
+constexpr int kNeededColumns = 80, kNeededRows = 25;
 
 // What the signal handlers need to give the terminal back, kept where they can reach it
 // without locks or allocation.
@@ -379,8 +381,15 @@ void TerminalHost::Present(pc::HostLink& pc) {
   }
   const pc::ScreenView view = pc.Screen();
   const bool changed = shown_generation_ != view.generation;
+  if (columns_ < kNeededColumns || rows_ < kNeededRows) {
+    // Too small for the PC's 80x25: a hint in place of a page cut off, until it grows.
+    shown_generation_ = view.generation;
+    if (!hint_shown_ || full) ShowSizeHint();
+    return;
+  }
   if (!changed && !full) return;
   shown_generation_ = view.generation;
+  hint_shown_ = false;
 
   std::string out;
   const bool pixels = view.graphics && (graphics_ == TerminalGraphics::kSixel ||
@@ -421,6 +430,24 @@ void TerminalHost::Present(pc::HostLink& pc) {
     key_to_frame_us_.push_back(std::chrono::duration<double, std::micro>(elapsed).count());
     key_time_.reset();
   }
+}
+
+void TerminalHost::ShowSizeHint() {
+  char size[32];
+  std::snprintf(size, sizeof size, "%dx%d", columns_, rows_);
+  std::string hint =
+      std::string("The terminal is ") + size + ": it needs at least 80x25.";
+  if (static_cast<int>(hint.size()) > columns_) hint = std::string(size) + ", needs 80x25";
+  hint.resize(std::min(hint.size(), static_cast<std::size_t>(columns_)));
+  std::string out;
+  if (picture_shown_ && graphics_ == TerminalGraphics::kKitty)
+    out += tmux_ ? ThroughTmux("\x1b_Ga=d,q=2\x1b\\") : "\x1b_Ga=d,q=2\x1b\\";
+  // Line wrap is off, so not even a 1x1 terminal scrolls.
+  out += "\x1b[0m\x1b[?25l\x1b[2J\x1b[H" + hint;
+  Write(out);
+  shown_.reset();
+  picture_shown_ = false;
+  hint_shown_ = true;
 }
 
 void TerminalHost::ShowPicture(const pc::ScreenView& view, bool again) {

@@ -73,6 +73,8 @@ class TerminalHost final : public pc::Host {
   void ShowPicture(const pc::ScreenView& view, bool again);
   // Writes all of it, reading the keyboard meanwhile.
   void Write(std::string_view text);
+  // In a terminal smaller than 80x25: one line saying so, in place of the screen.
+  void ShowSizeHint();
 
   TerminalOptions options_;
   TerminalAbilities abilities_;
@@ -86,6 +88,7 @@ class TerminalHost final : public pc::Host {
   ShotSeries shots_;
   std::optional<TermGrid> shown_;  // the cells the terminal shows, when it shows cells
   bool picture_shown_ = false;
+  bool hint_shown_ = false;
   std::optional<std::uint64_t> shown_generation_;
   int columns_ = 80, rows_ = 25;
   std::optional<std::chrono::steady_clock::time_point> key_time_;

@@ -5,6 +5,8 @@
 #    terminal is blank with the cursor at the top, exit code 0;
 #  - ESC on the notice: the notice stays, the cursor under it, exit code 0;
 #  - SIGTERM on a graphics page: the terminal's settings and cursor come back;
+#  - a terminal smaller than 80x25, down to 1x1: a line saying so, and the page again once
+#    it is large enough;
 #  - a missing picture: the run-time error report stays on the terminal, exit code 255.
 # usage: terminal_e2e.sh KORVANEL E2E_HELPER ASSETS_DIR
 set -u
@@ -87,6 +89,36 @@ for flag in icanon echo isig icrnl ixon; do
   grep -qw -- "-$flag" "$work/term.stty" && fail "$flag is still off after SIGTERM"
 done
 [ "$(tm display -p -t term '#{cursor_flag}')" = 1 ] || fail "the cursor is still hidden after SIGTERM"
+# A small terminal: the hint while it is too small, the page when it is large enough again.
+start small --terminal-graphics text --shots "$work/small"
+wait_for "$work/small/01.png" || fail "no notice in the small terminal"
+resized() {  # resized COLUMNS ROWS TEXT: until the pane's first row is TEXT (30 s at most)
+  tm resize-window -t small -x "$1" -y "$2"
+  for _ in $(seq 300); do
+    [ "$(pane small | head -1)" = "$3" ] && return 0
+    sleep 0.1
+  done
+  pane small | head -3
+  return 1
+}
+hint() { echo "The terminal is $1: it needs at least 80x25."; }
+[ "$(pane small | head -1)" = "$(hint 100x30)" ] && fail "a hint in a large terminal"
+resized 60 20 "$(hint 60x20)" || fail "no hint at 60x20"
+resized 1 1 "1" || fail "no hint at 1x1"
+resized 10 5 "10x5, need" || fail "no hint at 10x5"
+resized 100 30 "" || fail "the hint stays at 100x30"
+pane small | sed -n 7p | grep -q '^                     An EGA or VGA adapter is required.$' ||
+  fail "the notice is not back at 100x30"
+tm send-keys -t small a
+wait_for "$work/small/02.png" || fail "no title page after the resizes"
+resized 79 25 "$(hint 79x25)" || fail "no hint at 79x25 on a graphics page"
+resized 80 25 "" || fail "the hint stays at 80x25"
+same_text small "$work/headless/02.png" || fail "the title page is not back at 80x25"
+tm send-keys -t small b
+for _ in $(seq 11); do tm send-keys -t small a; sleep 0.2; done
+wait_for "$work/small.rc" || fail "the run in the small terminal did not end"
+[ "$(cat "$work/small.rc")" = 0 ] || fail "exit code $(cat "$work/small.rc") after the resizes"
+
 # A missing picture: keys until the run ends; the report is on the terminal afterwards.
 mkdir -p "$work/short"
 for f in "$images"/*; do
