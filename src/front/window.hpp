@@ -26,6 +26,7 @@ struct WindowOptions {
   int scale = 0;  // 0: the largest whole scale that fits the desktop
   bool fullscreen = false;
   std::optional<std::filesystem::path> shots;
+  std::string title = "korvanel";
 };
 
 struct PictureRect {

@@ -4,7 +4,9 @@
 #    none, one line on stderr and exit code 2;
 #  - in tmux, with no display, with --terminal whatever DISPLAY says, and with a display that
 #    cannot be opened: the block shows in the terminal (a block of glyphs reads as its text),
-#    a key ends the view with exit code 0, and the terminal's settings and cursor come back.
+#    a key ends the view with exit code 0, and the terminal's settings and cursor come back;
+#  - a file that ends inside its block: topng's one warning line on stderr, in the terminal
+#    and in the window (under Xvfb), whose title names the file.
 # usage: bax_view_e2e.sh BAX E2E_HELPER
 set -u
 bax=$1 helper=$2
@@ -57,4 +59,37 @@ for run in "${runs[@]}"; do
   [ "$(tm display -p -t "$name" '#{cursor_flag}')" = 1 ] || fail "$name: the cursor is still hidden"
   [ -z "$(tm capture-pane -p -t "$name" | tr -d '[:space:]')" ] || fail "$name: the block is left on the terminal"
 done
+# A file 8 bytes short of its block, its BSAVE length to match.
+head -c -8 "$work/WORD.BAX" >"$work/CUT.BAX"
+length=$(($(od -An -tu2 -j5 -N2 "$work/CUT.BAX") - 8))
+printf "\\x$(printf %02x $((length & 255)))\\x$(printf %02x $((length >> 8)))" |
+  dd of="$work/CUT.BAX" bs=1 seek=5 conv=notrunc status=none
+warned() {  # warned NAME: stderr is the one warning line
+  [ "$(wc -l <"$work/$1.err")" = 1 ] && grep -q "^bax: warning: .*CUT.BAX: the data end 8 bytes short" "$work/$1.err" ||
+    fail "$1: stderr is: $(cat "$work/$1.err")"
+}
+tm new-session -d -s cut -x 100 -y 30 \
+  "env -u DISPLAY TERM=xterm-256color '$bax' view '$work/CUT.BAX' 2>'$work/cut.err'; echo \$? >'$work/cut.rc'; sleep 600"
+for _ in $(seq 300); do
+  [ "$(tm capture-pane -p -t cut | sed -n 13p | sed 's/[[:space:]]*$//')" = "$want" ] && break
+  sleep 0.1
+done
+tm send-keys -t cut x
+for _ in $(seq 300); do [ -e "$work/cut.rc" ] && break; sleep 0.1; done
+[ "$(cat "$work/cut.rc" 2>/dev/null)" = 0 ] || fail "cut: the view did not end with exit code 0"
+warned cut
+
+if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
+  cat >"$work/window.sh" <<'WINDOW'
+bax=$1 work=$2
+"$bax" view --window "$work/CUT.BAX" 2>"$work/window.err" &
+pid=$!
+win=$(timeout 60 xdotool search --sync --name "^bax view $work/CUT.BAX\$" | head -1)
+[ -n "$win" ] || { echo "no window titled bax view $work/CUT.BAX"; kill $pid; exit 1; }
+xdotool windowfocus --sync "$win" key x
+wait $pid
+WINDOW
+  xvfb-run -a bash "$work/window.sh" "$bax" "$work" || fail "window: the view failed"
+  warned window
+fi
 echo "ok: bax view shows the block in the terminal and gives it back"

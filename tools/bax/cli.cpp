@@ -88,10 +88,7 @@ int ToPng(Commands& c, std::ostream& err) {
     throw Error(c.topng_in + ": " + error.what());
   }
   if (!c.topng_all) pictures.resize(1);
-  const BlockPlace& first = pictures.front().place;
-  if (!first.complete())
-    err << "bax: warning: " << c.topng_in << ": the data end " << first.bytes - first.available
-        << " bytes short of the block; its tail is drawn as colour 0\n";
+  err << ShortBlockWarning(c.topng_in, pictures.front().place);
   std::vector<OutputFile> outputs;
   for (std::size_t i = 0; i < pictures.size(); ++i)
     outputs.push_back({c.topng_all ? Numbered(c.topng_out, i + 1) : fs::path(c.topng_out),
@@ -204,9 +201,11 @@ int RunBax(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     if (topng->parsed()) return ToPng(c, err);
     if (frompng->parsed()) return FromPng(c);
     if (view->parsed()) {
-      View(c.view_file, c.view_window     ? front::Frontend::kWindow
-                        : c.view_terminal ? front::Frontend::kTerminal
-                                          : front::Frontend::kAuto);
+      View(c.view_file,
+           c.view_window     ? front::Frontend::kWindow
+           : c.view_terminal ? front::Frontend::kTerminal
+                             : front::Frontend::kAuto,
+           err);
       return 0;
     }
   } catch (const NoDisplay& error) {

@@ -127,4 +127,11 @@ std::string DescribeImageFile(const std::filesystem::path& path, const BsaveFile
   return text;
 }
 
+std::string ShortBlockWarning(const std::string& file, const BlockPlace& place) {
+  if (place.complete()) return {};
+  return "bax: warning: " + file + ": the data end " +
+         std::to_string(place.bytes - place.available) +
+         " bytes short of the block; its tail is drawn as colour 0\n";
+}
+
 }  // namespace korvanel::bax

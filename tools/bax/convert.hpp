@@ -53,6 +53,10 @@ struct BlockPicture {
 };
 std::vector<BlockPicture> PicturesOf(const BsaveFile& file);
 
+// The warning line that topng and view give when the data end inside the block, its tail
+// then drawn as colour 0; empty when the block is whole.
+std::string ShortBlockWarning(const std::string& file, const BlockPlace& place);
+
 // The report of `bax info` on one file, several lines ending in a line end.
 std::string DescribeImageFile(const std::filesystem::path& path, const BsaveFile& file);
 

@@ -16,7 +16,8 @@ namespace korvanel::bax {
 namespace {
 
 // The file's first block as PUT takes it, checked to fit the screen.
-runtime::ImageBuffer ScreenBlock(const std::filesystem::path& file, int& width, int& height) {
+runtime::ImageBuffer ScreenBlock(const std::filesystem::path& file, int& width, int& height,
+                                 std::string& warning) {
   const BsaveFile bsave = ReadBsaveFile(file);
   std::vector<BlockPicture> pictures;
   try {
@@ -30,6 +31,7 @@ runtime::ImageBuffer ScreenBlock(const std::filesystem::path& file, int& width, 
                 std::to_string(picture.height) + " block does not fit the 640x350 screen");
   width = picture.width;
   height = picture.height;
+  warning = ShortBlockWarning(file.string(), pictures.front().place);
   // The block again from its pixels, so a tail missing from the file is put as colour 0.
   const std::vector<std::uint8_t> block = EncodeBlock(picture);
   runtime::ImageBuffer buffer((block.size() + 1) / 2);
@@ -54,16 +56,20 @@ void Show(pc::Pc& machine, const runtime::ImageBuffer& buffer, int width, int he
 
 }  // namespace
 
-void View(const std::filesystem::path& file, front::Frontend frontend) {
+void View(const std::filesystem::path& file, front::Frontend frontend, std::ostream& err) {
   int width = 0, height = 0;
-  const runtime::ImageBuffer buffer = ScreenBlock(file, width, height);
+  std::string warning;
+  const runtime::ImageBuffer buffer = ScreenBlock(file, width, height, warning);
   const pc::PcConfig config;
 
   const bool have_terminal = front::HaveTerminal();
   std::string error;
   if (frontend == front::Frontend::kWindow ||
       (frontend == front::Frontend::kAuto && front::HaveDisplay())) {
-    if (std::unique_ptr<front::WindowHost> window = front::WindowHost::Open({}, error)) {
+    front::WindowOptions options;
+    options.title = "bax view " + file.string();
+    if (std::unique_ptr<front::WindowHost> window = front::WindowHost::Open(options, error)) {
+      err << warning << std::flush;
       pc::Pc machine(config, *window);
       Show(machine, buffer, width, height);
       return;
@@ -81,6 +87,8 @@ void View(const std::filesystem::path& file, front::Frontend frontend) {
   pc::Pc machine(config, *terminal);
   Show(machine, buffer, width, height);
   terminal->Leave(machine);
+  // After the view, so that the line is not cleared away with the terminal's screen.
+  err << warning << std::flush;
 }
 
 }  // namespace korvanel::bax

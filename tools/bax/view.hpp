@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 
 #include "bax/bsave_file.hpp"
 #include "front/launcher.hpp"
@@ -19,6 +20,8 @@ class NoDisplay : public Error {
 // (or the window is closed). `frontend` is kWindow, kTerminal or kAuto: a window when there
 // is a display, else the terminal when standard input and output are one. Throws Error when
 // the file holds no block that fits the screen, and NoDisplay when neither can be opened.
-void View(const std::filesystem::path& file, front::Frontend frontend);
+// A block the file holds only in part is shown with its tail as colour 0, and topng's
+// warning goes to `err`.
+void View(const std::filesystem::path& file, front::Frontend frontend, std::ostream& err);
 
 }  // namespace korvanel::bax
