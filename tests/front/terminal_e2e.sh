@@ -17,14 +17,8 @@ socket="korvanel-e2e-$$"
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
 trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
 
-images=$work/images
-if [ "$(ls "$assets" 2>/dev/null | grep -ciE '^(korvanel|pntcan|1pt|hovrat|p11)\.bax$')" = 5 ]; then
-  images=$assets
-else
-  "$helper" images "$images"
-fi
-"$korvanel" --headless --dir "$images" --keys "a b c d e f g h i j k l m" --shots "$work/headless" \
-  || { echo "FAIL: the headless run"; exit 1; }
+. "$(dirname "$0")/e2e_common.sh"
+reference_shots "$assets" "$helper" "$work"
 
 fail() { echo "FAIL: $*"; exit 1; }
 wait_for() {  # wait_for FILE: 60 s at most
