@@ -24,9 +24,9 @@
 #include <thread>
 #include <vector>
 
-#include "front/frame.hpp"
-#include "front/terminal_screen.hpp"
-#include "front/window.hpp"
+#include "front/core/frame.hpp"
+#include "front/terminal/terminal_screen.hpp"
+#include "front/window/window.hpp"
 #include "pc/fonts.hpp"
 #include "support/tiny_images.hpp"
 
