@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
 #include <vector>
 
 #include "front/core/frame.hpp"
+#include "pc/fonts.hpp"
 #include "pc/pc.hpp"
 #include "support/null_host.hpp"
 
@@ -10,12 +13,14 @@ namespace korvanel::front {
 namespace {
 
 TEST(FrameConversionTest, DefaultPaletteColours) {
-  const Rgb expected[16] = {{0, 0, 0},          {0, 0, 0xAA},       {0, 0xAA, 0},       {0, 0xAA, 0xAA},
-                            {0xAA, 0, 0},       {0xAA, 0, 0xAA},    {0xAA, 0x55, 0},    {0xAA, 0xAA, 0xAA},
-                            {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-                            {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
+  const Rgb expected[16] = {
+      {0, 0, 0},          {0, 0, 0xAA},       {0, 0xAA, 0},       {0, 0xAA, 0xAA},
+      {0xAA, 0, 0},       {0xAA, 0, 0xAA},    {0xAA, 0x55, 0},    {0xAA, 0xAA, 0xAA},
+      {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+      {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
   const pc::EgaRegisters regs;
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(EgaColour(regs.palette[static_cast<std::size_t>(i)]), expected[i]) << i;
+  for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(EgaColour(regs.palette[static_cast<std::size_t>(i)]), expected[i]) << i;
 }
 
 TEST(FrameConversionTest, GraphicsPixelsTakeTheirPaletteColour) {
@@ -42,7 +47,8 @@ TEST(FrameConversionTest, GraphicsPixelsTakeTheirPaletteColour) {
   EXPECT_EQ(at(8, 1), (Rgb{0, 0, 0}));
   EXPECT_EQ(at(639, 349), (Rgb{0xFF, 0xFF, 0xFF}));
   std::vector<std::uint8_t> numbers(kFramePixels);
-  RenderColourNumbers(machine.Screen(), std::span<std::uint8_t, kFramePixels>(numbers.data(), numbers.size()));
+  RenderColourNumbers(machine.Screen(),
+                      std::span<std::uint8_t, kFramePixels>(numbers.data(), numbers.size()));
   EXPECT_EQ(numbers[640 + 9], 12);
   EXPECT_EQ(numbers[kFramePixels - 1], 1);
 }
@@ -53,11 +59,124 @@ TEST(FrameConversionTest, TextModeUsesTheFontAndTheAttribute) {
   machine.text().Put(1, 2, {0xDB, 0x1E});  // full block, yellow on blue
   machine.text().Put(1, 3, {' ', 0x1E});
   std::vector<std::uint8_t> numbers(kFramePixels);
-  RenderColourNumbers(machine.Screen(), std::span<std::uint8_t, kFramePixels>(numbers.data(), numbers.size()));
+  RenderColourNumbers(machine.Screen(),
+                      std::span<std::uint8_t, kFramePixels>(numbers.data(), numbers.size()));
   EXPECT_EQ(numbers[14 * 640 + 16], 14);
   EXPECT_EQ(numbers[27 * 640 + 23], 14);
   EXPECT_EQ(numbers[14 * 640 + 24], 1);
   EXPECT_EQ(numbers[13 * 640 + 16], 0);
+}
+
+// Screens to convert by every path, each with the colour number of every pixel worked out
+// one bit at a time.
+struct Fixture {
+  std::string what;
+  pc::ScreenView view;
+  std::vector<std::uint32_t> planes;
+  pc::TextScreen text;
+};
+
+std::vector<std::uint8_t> NaiveNumbers(const Fixture& f) {
+  std::vector<std::uint8_t> numbers(kFramePixels, 0);
+  const pc::ScreenView& v = f.view;
+  for (std::size_t p = 0; p < kFramePixels; ++p) {
+    const int x = static_cast<int>(p % 640), y = static_cast<int>(p / 640);
+    int n = 0;
+    if (v.graphics) {
+      const std::uint32_t word = v.planes[p / 8];
+      for (int plane = 0; plane < 4; ++plane)
+        if ((v.plane_mask >> plane) & 1) n |= ((word >> (8 * plane + 7 - x % 8)) & 1) << plane;
+    } else if (y / v.font_height < v.text->rows() &&
+               (y / v.font_height + 1) * v.font_height <= 350) {
+      const pc::Cell cell = v.text->At(y / v.font_height, x / 8);
+      const std::uint8_t bits =
+          v.font[static_cast<std::size_t>(cell.character * v.font_height + y % v.font_height)];
+      n = (bits >> (7 - x % 8)) & 1 ? cell.attribute & 0x0F : (cell.attribute >> 4) & 0x07;
+    }
+    numbers[p] = static_cast<std::uint8_t>(n);
+  }
+  return numbers;
+}
+
+std::vector<Fixture> Fixtures() {
+  std::vector<Fixture> fixtures;
+  std::mt19937 random(15);
+  const pc::EgaRegisters regs;
+  auto graphics = [&](std::string what, std::uint8_t plane_mask, bool random_palette) {
+    Fixture& f = fixtures.emplace_back();
+    f.what = std::move(what);
+    f.planes.resize(kFramePixels / 8);
+    for (std::uint32_t& w : f.planes) w = static_cast<std::uint32_t>(random());
+    f.view.graphics = true;
+    f.view.plane_mask = plane_mask;
+    f.view.palette = regs.palette;
+    if (random_palette)
+      for (std::uint8_t& c : f.view.palette) c = static_cast<std::uint8_t>(random() % 64);
+    return &f;
+  };
+  graphics("random pixels, the default palette", 0x0F, false);
+  graphics("random pixels, a random palette", 0x0F, true);
+  graphics("random pixels on a 64 KB adapter (two planes)", 0x03, true);
+  Fixture* stripes = graphics("each pixel the colour of its column, 0-15", 0x0F, true);
+  for (std::size_t a = 0; a < stripes->planes.size(); ++a) {
+    std::uint32_t w = 0;
+    for (int i = 0; i < 8; ++i)
+      for (int plane = 0; plane < 4; ++plane)
+        if (((static_cast<int>(a % 2) * 8 + i) >> plane) & 1) w |= 1u << (8 * plane + 7 - i);
+    stripes->planes[a] = w;
+  }
+  auto text = [&](std::string what, int rows, int height, std::span<const std::uint8_t> font) {
+    Fixture& f = fixtures.emplace_back();
+    f.what = std::move(what);
+    f.text = pc::TextScreen(rows);
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < 80; ++c)
+        f.text.Put(r, c,
+                   {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random())});
+    f.view.font = font;
+    f.view.font_height = height;
+    for (std::uint8_t& c : f.view.palette) c = static_cast<std::uint8_t>(random() % 64);
+  };
+  text("80x25 text, every character and attribute", 25, 14, pc::kFont8x14);
+  text("80x43 text, six rows of colour 0 below", 43, 8, pc::kFont8x8);
+  for (Fixture& f : fixtures) {
+    f.view.planes = f.planes;
+    f.view.text = &f.text;
+  }
+  return fixtures;
+}
+
+TEST(FrameConversionTest, EveryPathTheCpuRunsGivesTheSamePixels) {
+  const std::vector<Fixture> fixtures = Fixtures();
+  std::vector<std::uint8_t> rgb(kFramePixels * 3), numbers(kFramePixels);
+  int paths_run = 0;
+  for (const FrameConversion& conversion : FrameConversions()) {
+    if (!conversion.runs()) {
+      std::printf("frame conversion '%s': not run, this CPU lacks its instructions\n",
+                  conversion.name);
+      continue;
+    }
+    ++paths_run;
+    for (const Fixture& f : fixtures) {
+      const std::vector<std::uint8_t> expected = NaiveNumbers(f);
+      // Poison the output so that a pixel left unwritten shows.
+      std::fill(rgb.begin(), rgb.end(), std::uint8_t{0x5A});
+      conversion.convert(f.view, RgbFrame(rgb.data(), rgb.size()));
+      std::size_t wrong = 0, first = 0;
+      for (std::size_t p = 0; p < kFramePixels; ++p) {
+        const Rgb want = EgaColour(f.view.palette[expected[p]]);
+        if (Rgb{rgb[3 * p], rgb[3 * p + 1], rgb[3 * p + 2]} != want && wrong++ == 0) first = p;
+      }
+      EXPECT_EQ(wrong, 0u) << conversion.name << ", " << f.what << ": first at pixel ("
+                           << first % 640 << ", " << first / 640 << ")";
+    }
+  }
+  EXPECT_GE(paths_run, 1);
+  for (const Fixture& f : fixtures) {
+    RenderColourNumbers(f.view,
+                        std::span<std::uint8_t, kFramePixels>(numbers.data(), numbers.size()));
+    EXPECT_EQ(numbers, NaiveNumbers(f)) << f.what;
+  }
 }
 
 }  // namespace

@@ -34,7 +34,21 @@ constexpr Rgb EgaColour(std::uint8_t value) {
 // are colour 0.
 void RenderColourNumbers(const pc::ScreenView& view, std::span<std::uint8_t, kFramePixels> out);
 
+using RgbFrame = std::span<std::uint8_t, kFramePixels * 3>;
+
 // RGB bytes of every pixel, 640 x 350 x 3, each pixel the colour of its palette register.
-void ConvertFrame(const pc::ScreenView& view, std::span<std::uint8_t, kFramePixels * 3> out);
+// A graphics frame goes through the fastest of GraphicsConversions() that this CPU runs.
+void ConvertFrame(const pc::ScreenView& view, RgbFrame out);
+
+// One way of converting a whole frame. They differ only in how a graphics frame is taken
+// apart (the portable one, and on x86 the vector units'), never in the pixels they give.
+struct FrameConversion {
+  const char* name;
+  bool (*runs)();  // whether this CPU has the instructions it needs
+  void (*convert)(const pc::ScreenView& view, RgbFrame out);
+};
+
+// Every conversion this build has, the portable one first and the fastest last.
+std::span<const FrameConversion> FrameConversions();
 
 }  // namespace korvanel::front
