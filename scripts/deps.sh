@@ -17,4 +17,5 @@ need_packages() {
 }
 
 BUILD_PACKAGES=(g++ cmake make pkg-config libpng-dev zlib1g-dev libsdl2-dev libchafa-dev libcli11-dev)
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev python3 clang libclang-rt-14-dev xvfb xauth xdotool tmux desktop-file-utils)
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev python3 clang libclang-rt-14-dev xvfb xauth xdotool tmux desktop-file-utils
+  libxtst-dev libxdamage-dev openbox)

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "pc/keyboard.hpp"
@@ -49,6 +51,9 @@ class HostLink {
   virtual bool KeyBufferFull() const = 0;
   // Every key up, when the host's keyboard goes away (a window losing focus).
   virtual void ReleaseKeys() = 0;
+  // When the sleep under way ends by itself, if it has a limit: a host that blocks until
+  // input wakes by then.
+  virtual std::optional<std::chrono::steady_clock::time_point> SleepDeadline() const = 0;
 
  protected:
   ~HostLink() = default;

@@ -111,6 +111,10 @@ inline constexpr std::uint8_t kDelete = 0x53;
 inline constexpr std::uint8_t kExtraBackslash = 0x56;  // the 102nd key, beside the left Shift
 inline constexpr std::uint8_t kF11 = 0x57;
 inline constexpr std::uint8_t kF12 = 0x58;
+// With E0h only: the keys of the 104-key keyboards.
+inline constexpr std::uint8_t kLeftWindows = 0x5B;
+inline constexpr std::uint8_t kRightWindows = 0x5C;
+inline constexpr std::uint8_t kMenu = 0x5D;
 }  // namespace scan
 
 // The scan code and whether Shift is needed to type a printable ASCII character on a US
