@@ -1,12 +1,13 @@
-// Frame conversion (planar screen to RGB) beside its physical bound, a plain copy of the same
-// output bytes. The graphics frame goes through every conversion this CPU runs, the text
-// frame through the one conversion of text; the figure that counts is each time's ratio to
-// BM_CopyOutputBytes of the same run.
+// Frame conversion (planar screen or text cells to RGB or XRGB) beside its physical bound, a
+// plain copy of the same output bytes. Every conversion path this CPU runs is timed; the
+// figure that counts is each time's ratio to BM_CopyOutputBytes of its layout in the same
+// run.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "bench_screen.hpp"
@@ -32,37 +33,32 @@ struct RandomScreen : bench::Screen {
   }
 };
 
-// Converts the screen's frame again and again.
-template <class Convert>
+// Converts the screen's frame again and again into RGB bytes or XRGB words.
+template <class Frame, class Convert>
 void ConvertRepeatedly(benchmark::State& state, pc::Pc& machine, Convert convert) {
-  std::vector<std::uint8_t> rgb(front::kFramePixels * 3);
+  std::vector<typename Frame::value_type> out(Frame::extent);
   const pc::ScreenView view = machine.Screen();
   for (auto _ : state) {
-    convert(view, front::RgbFrame(rgb.data(), rgb.size()));
-    benchmark::DoNotOptimize(rgb.data());
+    convert(view, Frame(out.data(), out.size()));
+    benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rgb.size()));
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(state.iterations() * out.size() * sizeof out[0]));
 }
 
-// The bound: copying the 640x350x3 output bytes.
-void BM_CopyOutputBytes(benchmark::State& state) {
-  std::vector<std::uint8_t> source(front::kFramePixels * 3, 0x55), rgb(front::kFramePixels * 3);
+// The bounds: copying the 640x350x3 RGB bytes, and the 640x350x4 XRGB bytes.
+void BM_CopyOutputBytes(benchmark::State& state, std::size_t bytes) {
+  std::vector<std::uint8_t> source(bytes, 0x55), out(bytes);
   for (auto _ : state) {
-    std::memcpy(rgb.data(), source.data(), rgb.size());
-    benchmark::DoNotOptimize(rgb.data());
+    std::memcpy(out.data(), source.data(), out.size());
+    benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rgb.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * out.size()));
 }
-BENCHMARK(BM_CopyOutputBytes);
-
-// ConvertFrame as the programs call it: the fastest path this CPU runs.
-void BM_ConvertGraphicsFrame(benchmark::State& state) {
-  RandomScreen screen;
-  ConvertRepeatedly(state, screen.machine, front::ConvertFrame);
-}
-BENCHMARK(BM_ConvertGraphicsFrame);
+BENCHMARK_CAPTURE(BM_CopyOutputBytes, rgb, front::kFramePixels * 3);
+BENCHMARK_CAPTURE(BM_CopyOutputBytes, xrgb, front::kFramePixels * 4);
 
 // A text screen of every character.
 struct TextScreen : RandomScreen {
@@ -74,28 +70,28 @@ struct TextScreen : RandomScreen {
   }
 };
 
-void BM_ConvertTextFrame(benchmark::State& state) {
-  TextScreen screen;
-  ConvertRepeatedly(state, screen.machine, front::ConvertFrame);
+// Each path this CPU runs, forced, for both screens and both layouts; the last one listed
+// is the one ConvertFrame takes.
+template <class Screen, class Frame>
+void Register(const std::string& what, const front::FrameConversion& c) {
+  benchmark::RegisterBenchmark(("BM_Convert" + what + "/" + c.name).c_str(),
+                               [](benchmark::State& state, const front::FrameConversion* path) {
+                                 Screen screen;
+                                 if constexpr (std::is_same_v<Frame, front::RgbFrame>)
+                                   ConvertRepeatedly<Frame>(state, screen.machine, path->rgb);
+                                 else
+                                   ConvertRepeatedly<Frame>(state, screen.machine, path->xrgb);
+                               },
+                               &c);
 }
-BENCHMARK(BM_ConvertTextFrame);
 
-// Each path this CPU runs, forced.
 [[maybe_unused]] const bool kPathsRegistered = [] {
   for (const front::FrameConversion& c : front::FrameConversions()) {
     if (!c.runs()) continue;
-    benchmark::RegisterBenchmark((std::string("BM_ConvertGraphicsFrameBy/") + c.name).c_str(),
-                                 [](benchmark::State& state, const front::FrameConversion* path) {
-                                   RandomScreen screen;
-                                   ConvertRepeatedly(state, screen.machine, path->convert);
-                                 },
-                                 &c);
-    benchmark::RegisterBenchmark((std::string("BM_ConvertTextFrameBy/") + c.name).c_str(),
-                                 [](benchmark::State& state, const front::FrameConversion* path) {
-                                   TextScreen screen;
-                                   ConvertRepeatedly(state, screen.machine, path->convert);
-                                 },
-                                 &c);
+    Register<RandomScreen, front::RgbFrame>("GraphicsFrame", c);
+    Register<TextScreen, front::RgbFrame>("TextFrame", c);
+    Register<RandomScreen, front::XrgbFrame>("GraphicsFrameXrgb", c);
+    Register<TextScreen, front::XrgbFrame>("TextFrameXrgb", c);
   }
   return true;
 }();

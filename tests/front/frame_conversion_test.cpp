@@ -146,9 +146,10 @@ std::vector<Fixture> Fixtures() {
   return fixtures;
 }
 
-TEST(FrameConversionTest, EveryPathTheCpuRunsGivesTheSamePixels) {
+TEST(FrameConversionTest, EveryPathTheCpuRunsGivesTheSamePixelsInBothLayouts) {
   const std::vector<Fixture> fixtures = Fixtures();
   std::vector<std::uint8_t> rgb(kFramePixels * 3), numbers(kFramePixels);
+  std::vector<std::uint32_t> xrgb(kFramePixels);
   int paths_run = 0;
   for (const FrameConversion& conversion : FrameConversions()) {
     if (!conversion.runs()) {
@@ -161,14 +162,22 @@ TEST(FrameConversionTest, EveryPathTheCpuRunsGivesTheSamePixels) {
       const std::vector<std::uint8_t> expected = NaiveNumbers(f);
       // Poison the output so that a pixel left unwritten shows.
       std::fill(rgb.begin(), rgb.end(), std::uint8_t{0x5A});
-      conversion.convert(f.view, RgbFrame(rgb.data(), rgb.size()));
-      std::size_t wrong = 0, first = 0;
+      std::fill(xrgb.begin(), xrgb.end(), 0x5A5A5A5Au);
+      conversion.rgb(f.view, RgbFrame(rgb.data(), rgb.size()));
+      conversion.xrgb(f.view, XrgbFrame(xrgb.data(), xrgb.size()));
+      std::size_t wrong_rgb = 0, wrong_xrgb = 0, first_rgb = 0, first_xrgb = 0;
       for (std::size_t p = 0; p < kFramePixels; ++p) {
         const Rgb want = EgaColour(f.view.palette[expected[p]]);
-        if (Rgb{rgb[3 * p], rgb[3 * p + 1], rgb[3 * p + 2]} != want && wrong++ == 0) first = p;
+        const std::uint32_t word = static_cast<std::uint32_t>(want.r) << 16 |
+                                   static_cast<std::uint32_t>(want.g) << 8 | want.b;
+        if (Rgb{rgb[3 * p], rgb[3 * p + 1], rgb[3 * p + 2]} != want && wrong_rgb++ == 0)
+          first_rgb = p;
+        if (xrgb[p] != word && wrong_xrgb++ == 0) first_xrgb = p;
       }
-      EXPECT_EQ(wrong, 0u) << conversion.name << ", " << f.what << ": first at pixel ("
-                           << first % 640 << ", " << first / 640 << ")";
+      EXPECT_EQ(wrong_rgb, 0u) << conversion.name << " RGB, " << f.what << ": first at pixel ("
+                               << first_rgb % 640 << ", " << first_rgb / 640 << ")";
+      EXPECT_EQ(wrong_xrgb, 0u) << conversion.name << " XRGB, " << f.what << ": first at pixel ("
+                                << first_xrgb % 640 << ", " << first_xrgb / 640 << ")";
     }
   }
   EXPECT_GE(paths_run, 1);

@@ -99,7 +99,7 @@ std::unique_ptr<WindowHost> WindowHost::Open(const WindowOptions& options, std::
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
   if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   SDL_Texture* texture = renderer == nullptr ? nullptr
-                                             : SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24,
+                                             : SDL_CreateTexture(renderer, SDL_PIXELFORMAT_XRGB8888,
                                                                  SDL_TEXTUREACCESS_STREAMING,
                                                                  kFrameWidth, kFrameHeight);
   if (texture == nullptr) {
@@ -122,7 +122,7 @@ WindowHost::WindowHost(const WindowOptions& options, SDL_Window* window, SDL_Ren
       renderer_(renderer),
       texture_(texture),
       shots_(options.shots),
-      rgb_(kFramePixels * 3) {}
+      pixels_(kFramePixels) {}
 
 WindowHost::~WindowHost() {
   SDL_DestroyTexture(texture_);
@@ -212,8 +212,9 @@ void WindowHost::Present(pc::HostLink& pc) {
   const pc::ScreenView view = pc.Screen();
   const bool changed = shown_generation_ != view.generation;
   if (changed) {
-    ConvertFrame(view, std::span<std::uint8_t, kFramePixels * 3>(rgb_.data(), rgb_.size()));
-    SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kFrameWidth * 3);
+    // In the renderers' own layout, so that SDL hands the pixels on without converting them.
+    ConvertFrame(view, XrgbFrame(pixels_.data(), pixels_.size()));
+    SDL_UpdateTexture(texture_, nullptr, pixels_.data(), kFrameWidth * 4);
     shown_generation_ = view.generation;
     needs_draw_ = true;
   }

@@ -73,7 +73,7 @@ class WindowHost final : public ScreenHost {
   SDL_Texture* texture_;
   WindowKeyboard keyboard_;
   ShotSeries shots_;
-  std::vector<std::uint8_t> rgb_;
+  std::vector<std::uint32_t> pixels_;  // the frame as XRGB words
   std::optional<std::uint64_t> shown_generation_;
   bool needs_draw_ = true;
 };
