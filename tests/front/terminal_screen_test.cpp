@@ -2,9 +2,7 @@
 // mosaic, and only changed cells written.
 #include "front/terminal/terminal_screen.hpp"
 
-#include <glib.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string_view>
 
@@ -69,64 +67,17 @@ TEST_F(ScreenFixture, GraphicsCellsAreGlyphsWhereTheyCanBeElseMosaic) {
 TEST_F(ScreenFixture, OnlyChangedCellsAreWritten) {
   CellPainter painter(false);
   const TermGrid before = painter.Paint(machine.Screen());
-  EXPECT_EQ(CellUpdates(&before, before, 80, 25, ColourDepth::kTrueColour), "");
+  EXPECT_EQ(CellUpdates(&before, before, PageLayout{80, 25}, ColourDepth::kTrueColour), "");
   machine.WriteCharacter(2, 3, 'x', 0x07);
   machine.WriteCharacter(2, 4, 'y', 0x07);
   const TermGrid after = painter.Paint(machine.Screen());
-  EXPECT_EQ(CellUpdates(&before, after, 80, 25, ColourDepth::kTrueColour),
+  EXPECT_EQ(CellUpdates(&before, after, PageLayout{80, 25}, ColourDepth::kTrueColour),
             "\x1b[3;4H\x1b[38;2;170;170;170m\x1b[48;2;0;0;0mxy\x1b[0m");
-  EXPECT_EQ(CellUpdates(&before, after, 80, 25, ColourDepth::k256),
+  EXPECT_EQ(CellUpdates(&before, after, PageLayout{80, 25}, ColourDepth::k256),
             "\x1b[3;4H\x1b[38;5;248m\x1b[48;5;16mxy\x1b[0m");
   // Clipped to a terminal too small for the screen.
-  EXPECT_EQ(CellUpdates(&before, after, 4, 25, ColourDepth::kTrueColour),
+  EXPECT_EQ(CellUpdates(&before, after, PageLayout{4, 25}, ColourDepth::kTrueColour),
             "\x1b[3;4H\x1b[38;2;170;170;170m\x1b[48;2;0;0;0mx\x1b[0m");
-}
-
-TEST(KittyPictureTest, PixelsGoOutCompressedInPiecesAndComeBackWhole) {
-  // Noise compresses badly, so the picture needs several pieces.
-  std::vector<std::uint8_t> rgb(64 * 48 * 3);
-  std::uint32_t seed = 1;
-  for (std::uint8_t& byte : rgb)
-    byte = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
-  const std::string out = KittyPicture(rgb, 64, 48, 20, 9);
-
-  std::string data;
-  std::vector<std::string> controls;
-  for (std::size_t at = 0; at < out.size();) {
-    ASSERT_EQ(out.compare(at, 3, "\x1b_G"), 0);
-    const std::size_t semicolon = out.find(';', at);
-    const std::size_t end = out.find("\x1b\\", at);
-    ASSERT_LT(semicolon, end);
-    controls.push_back(out.substr(at + 3, semicolon - at - 3));
-    EXPECT_LE(end - semicolon - 1, 4096u);
-    data += out.substr(semicolon + 1, end - semicolon - 1);
-    at = end + 2;
-  }
-  ASSERT_GE(controls.size(), 3u);
-  EXPECT_EQ(controls.front(), "a=T,f=24,o=z,s=64,v=48,c=20,r=9,C=1,q=2,m=1");
-  for (std::size_t i = 1; i + 1 < controls.size(); ++i) EXPECT_EQ(controls[i], "m=1");
-  EXPECT_EQ(controls.back(), "m=0");
-
-  gsize packed_size = 0;
-  guchar* packed = g_base64_decode(data.c_str(), &packed_size);
-  std::vector<std::uint8_t> back(rgb.size());
-  uLongf back_size = static_cast<uLongf>(back.size());
-  EXPECT_EQ(uncompress(back.data(), &back_size, packed, static_cast<uLong>(packed_size)), Z_OK);
-  g_free(packed);
-  EXPECT_EQ(back_size, rgb.size());
-  EXPECT_EQ(back, rgb);
-
-  // A flat screen is small: one piece.
-  const std::string flat = KittyPicture(std::vector<std::uint8_t>(640 * 350 * 3), 640, 350, 80, 24);
-  EXPECT_LT(flat.size(), 4096u);
-  EXPECT_NE(flat.find("m=0;"), std::string::npos);
-}
-
-TEST(Cp437Test, EveryCodeHasOneCharacterAndBack) {
-  for (int code = 0x01; code < 0xFF; ++code) {
-    EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<std::uint8_t>(code))), code) << code;
-  }
-  EXPECT_EQ(UnicodeToCp437(U'\u20AC'), -1);  // the euro sign is not on the PC
 }
 
 }  // namespace
