@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/fonts.hpp"
 #include "pc/pc.hpp"
@@ -78,6 +81,74 @@ TEST_F(ScreenFixture, OnlyChangedCellsAreWritten) {
   // Clipped to a terminal too small for the screen.
   EXPECT_EQ(CellUpdates(&before, after, PageLayout{4, 25}, ColourDepth::kTrueColour),
             "\x1b[3;4H\x1b[38;2;170;170;170m\x1b[48;2;0;0;0mx\x1b[0m");
+}
+
+// A page of 80x25 cells with a character in each of `text_rows` and a mosaic cell in each
+// of `picture_rows`.
+TermGrid Page(std::initializer_list<int> text_rows, std::initializer_list<int> picture_rows = {}) {
+  TermGrid page{80, 25, std::vector<TermCell>(80 * 25)};
+  for (const int r : text_rows) page.cells[static_cast<std::size_t>(r * 80 + 40)].character = U'x';
+  for (const int r : picture_rows) {
+    TermCell& cell = page.cells[static_cast<std::size_t>(r * 80 + 7)];
+    cell.character = U'\u2580';
+    cell.mosaic = true;
+  }
+  return page;
+}
+
+TEST(PageLayoutTest, CentredInALargerTerminalAndABlankRowLeftOutAt24Rows) {
+  TermGrid full{80, 25, std::vector<TermCell>(80 * 25, TermCell{U'x'})};
+  struct Case {
+    const char* what;
+    TermGrid page;
+    int columns, rows, cursor_row;
+    PageLayout want;
+  };
+  const Case cases[] = {
+      {"as large as the page", Page({6, 9, 24}), 80, 25, -1, {80, 25, 0, 0, -1}},
+      {"larger", Page({6, 9, 24}), 100, 30, -1, {100, 30, 2, 10, -1}},
+      {"one larger each way", Page({6}), 81, 26, -1, {81, 26, 0, 0, -1}},
+      {"24 rows: the last blank row", Page({0, 1, 24}), 80, 24, -1, {80, 24, 0, 0, 23}},
+      {"24 rows and wider", Page({0, 1, 24}), 120, 24, -1, {120, 24, 0, 20, 23}},
+      {"24 rows: a picture's row holds no text",
+       Page({22, 24}, {23}),
+       80,
+       24,
+       -1,
+       {80, 24, 0, 0, 23}},
+      {"24 rows: not the cursor's row", Page({0, 24}), 80, 24, 23, {80, 24, 0, 0, 22}},
+      {"24 rows, text on every row", full, 80, 24, -1, {80, 24, 0, 0, 24}},
+      {"24 rows, text on every row, the cursor on the last", full, 80, 24, 24, {80, 24, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const PageLayout layout = LayOutPage(c.page, c.columns, c.rows, c.cursor_row);
+    EXPECT_EQ(layout, c.want) << c.what;
+    // Every row but the one left out has a row of the terminal, in order, inside it.
+    int next = layout.top;
+    for (int r = 0; r < 25; ++r) {
+      if (r == layout.left_out) {
+        EXPECT_EQ(layout.RowOf(r), -1) << c.what;
+        continue;
+      }
+      EXPECT_EQ(layout.RowOf(r), next++) << c.what << ", row " << r;
+    }
+    EXPECT_LE(next, c.rows) << c.what;
+  }
+}
+
+TEST_F(ScreenFixture, CellsGoWhereTheLayoutPutsThem) {
+  CellPainter painter(false);
+  const TermGrid before = painter.Paint(machine.Screen());
+  machine.WriteCharacter(3, 4, 'x', 0x07);
+  machine.WriteCharacter(1, 0, 'y', 0x07);
+  const TermGrid after = painter.Paint(machine.Screen());
+  const std::string colours = "\x1b[38;2;170;170;170m\x1b[48;2;0;0;0m";
+  // Centred in 100x30: two rows and ten columns further.
+  EXPECT_EQ(CellUpdates(&before, after, PageLayout{100, 30, 2, 10, -1}, ColourDepth::kTrueColour),
+            "\x1b[4;11H" + colours + "y\x1b[6;15Hx\x1b[0m");
+  // Row 2 left out: its cell is not written, and the rows under it move up one.
+  EXPECT_EQ(CellUpdates(&before, after, PageLayout{80, 24, 0, 0, 1}, ColourDepth::kTrueColour),
+            "\x1b[3;5H" + colours + "x\x1b[0m");
 }
 
 }  // namespace
