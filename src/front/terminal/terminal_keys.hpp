@@ -62,7 +62,6 @@ class TerminalInput {
   bool ctrl_down_ = false;  // kitty: whether a Ctrl key is down on the PC
   bool num_lock_ = false;   // kitty: the PC's lock states, as sent to it
   bool caps_lock_ = false;
-  bool locks_known_ = false;
 };
 
 }  // namespace korvanel::front
