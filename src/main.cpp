@@ -15,14 +15,12 @@
 #include "front/core/run.hpp"
 #include "front/core/screen_host.hpp"
 #include "pc/pc.hpp"
+#include "script/pictures.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace korvanel;
-
-constexpr std::array<const char*, 5> kImageFiles{"KORVANEL.BAX", "PNTCAN.BAX", "1PT.BAX",
-                                                 "HOVRAT.BAX", "P11.BAX"};
 
 int BadCommandLine(const std::string& problem) {
   std::fprintf(stderr, "korvanel: %s\n%s", problem.c_str(), front::kUsage);
@@ -35,8 +33,8 @@ bool HoldsImageFiles(const fs::path& dir) {
     std::string name = entry.path().filename().string();
     for (char& c : name)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    for (const char* wanted : kImageFiles)
-      if (name == wanted) return true;
+    for (const script::TutorialPicture& picture : script::kPictures)
+      if (name == picture.file) return true;
   }
   return false;
 }
