@@ -44,3 +44,14 @@ endif()
 add_test(NAME e2e_install
   COMMAND ${e2e_dir}/install_e2e.sh ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR})
 set_tests_properties(e2e_install PROPERTIES TIMEOUT 300)
+
+# The pictures a user meets: the line naming one that cannot be loaded, and --picture.
+add_test(NAME e2e_pictures
+  COMMAND ${e2e_dir}/pictures_e2e.sh $<TARGET_FILE:korvanel> ${PROJECT_SOURCE_DIR}/assets)
+set_tests_properties(e2e_pictures PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+# --start in the window and the terminal.
+add_test(NAME e2e_start
+  COMMAND ${e2e_dir}/start_e2e.sh $<TARGET_FILE:korvanel> $<TARGET_FILE:korvanel_e2e_helper>
+    ${PROJECT_SOURCE_DIR}/assets)
+set_tests_properties(e2e_start PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+  ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
