@@ -10,9 +10,10 @@
 set -u
 deb=$(realpath "$1")
 work=$(mktemp -d)
-fresh=
+fresh= installed_here=
 cleanup() {
   [ -n "$fresh" ] && umount "$fresh/proc" 2>/dev/null
+  [ -n "$installed_here" ] && DEBIAN_FRONTEND=noninteractive apt-get purge -y -q korvanel >/dev/null 2>&1
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -69,11 +70,13 @@ if [ "$(id -u)" = 0 ]; then
   if [ "$was_installed" = 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" >"$work/apt.log" 2>&1 ||
       fail "apt install on this machine: $(tail -5 "$work/apt.log")"
+    installed_here=1
     installed_programs_run "this machine" "" ""
     man -w korvanel | grep -q '/usr/share/man/man6/korvanel.6' || fail "man does not find korvanel(6)"
     man -w bax | grep -q '/usr/share/man/man1/bax.1' || fail "man does not find bax(1)"
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -q korvanel >"$work/purge.log" 2>&1 ||
       fail "apt purge: $(tail -3 "$work/purge.log")"
+    installed_here=
     [ -e /usr/bin/korvanel ] && fail "apt purge left /usr/bin/korvanel"
     ran="$ran, this machine"
   fi

@@ -55,3 +55,10 @@ add_test(NAME e2e_start
     ${PROJECT_SOURCE_DIR}/assets)
 set_tests_properties(e2e_start PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
   ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+# The completions and manual pages name every option, and Tab completes in bash and zsh.
+if(TARGET bax)
+  add_test(NAME e2e_completion
+    COMMAND ${e2e_dir}/completion_e2e.sh $<TARGET_FILE:korvanel> $<TARGET_FILE:bax>
+      ${PROJECT_SOURCE_DIR}/data)
+  set_tests_properties(e2e_completion PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+endif()

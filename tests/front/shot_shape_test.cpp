@@ -93,5 +93,32 @@ TEST(ShotShapeTest, FourThreeRepeatsEachRowWholeAndEvenly) {
   EXPECT_EQ(doubled, kFourThreeHeight - kFrameHeight);
 }
 
+TEST(ShotShapeTest, TheReadmesFourThreeScreensAreTheGoldenOnes) {
+  // docs/screens/4x3/ holds the README's pictures: the reference screens at the monitor's
+  // shape. Each must be its 640x350 reference with the rows repeated.
+  const fs::path screens = fs::path(KORVANEL_SOURCE_DIR) / "docs" / "screens";
+  if (!fs::exists(screens / "4x3")) GTEST_SKIP() << "no docs/screens/4x3 yet";
+  int compared = 0;
+  for (const auto& entry : fs::directory_iterator(screens)) {
+    if (entry.path().extension() != ".png" ||
+        entry.path().filename().string().find(".actual") != std::string::npos)
+      continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    const Decoded square = Read(entry.path());
+    const Decoded tall = Read(screens / "4x3" / entry.path().filename());
+    ASSERT_EQ(tall.width, 640u) << "make it with --shots-aspect 4:3 (docs/screens/README.md)";
+    ASSERT_EQ(tall.height, 480u);
+    constexpr std::size_t kRowBytes = kFrameWidth * 3;
+    for (int y = 0; y < kFourThreeHeight; ++y)
+      ASSERT_TRUE(
+          std::equal(tall.rgb.begin() + static_cast<long>(y * kRowBytes),
+                     tall.rgb.begin() + static_cast<long>((y + 1) * kRowBytes),
+                     square.rgb.begin() + static_cast<long>(FourThreeSourceRow(y) * kRowBytes)))
+          << "row " << y << "; make the 4:3 screens anew (docs/screens/README.md)";
+    ++compared;
+  }
+  EXPECT_EQ(compared, 14);
+}
+
 }  // namespace
 }  // namespace korvanel::front
