@@ -45,3 +45,9 @@ endif()
 add_test(NAME e2e_install
   COMMAND ${e2e_dir}/install_e2e.sh ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR})
 set_tests_properties(e2e_install PROPERTIES TIMEOUT 300)
+
+# What each process loads: a headless run and bax info no frontend libraries.
+add_test(NAME e2e_libraries
+  COMMAND ${e2e_dir}/libraries_e2e.sh $<TARGET_FILE:korvanel> $<TARGET_FILE:bax>
+    ${PROJECT_SOURCE_DIR}/assets)
+set_tests_properties(e2e_libraries PROPERTIES TIMEOUT 120)
