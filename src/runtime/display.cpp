@@ -6,7 +6,9 @@
 namespace korvanel::runtime {
 
 namespace {
-constexpr bool OutsideByte(int value) { return value < 0 || value > 255; }
+constexpr bool OutsideByte(int value) {
+  return value < 0 || value > 255;
+}
 }  // namespace
 
 Runtime::Runtime(pc::Pc& pc) : pc_(pc) {
@@ -61,9 +63,9 @@ void Runtime::ClearScreen() {
   if (display_.mode == 9) {
     // All 640x350 pixels, whatever the number of text rows.
     pc::Ega& ega = pc_.ega();
-    ega.OutWord(pc::kGraphicsIndex, 0x0205);
-    for (std::uint32_t a = 0; a < pc::Ega::kBytesPerRow * pc::Ega::kHeight; ++a) ega.Write(a, 0);
-    ega.OutWord(pc::kGraphicsIndex, 0x0005);
+    ega.SetMode(0x02);
+    ega.WriteRun(0, pc::Ega::kBytesPerRow * pc::Ega::kHeight, 0);
+    ega.SetMode(0x00);
     display_.graphics_x = 320;
     display_.graphics_y = 175;
   } else {
@@ -104,7 +106,8 @@ void Runtime::LineEnd() {
 
 void Runtime::DrawCharacter(std::uint8_t character) {
   if (display_.cursor_column > 80) LineEnd();  // wrap pending
-  pc_.WriteCharacter(display_.cursor_row - 1, display_.cursor_column - 1, character, display_.foreground);
+  pc_.WriteCharacter(display_.cursor_row - 1, display_.cursor_column - 1, character,
+                     display_.foreground);
   ++display_.cursor_column;
 }
 
