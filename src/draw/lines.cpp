@@ -202,23 +202,13 @@ void FillBox(pc::Pc& pc, std::int16_t x1, std::int16_t y1, std::int16_t x2, std:
   if (left % 8 == 0 && right % 8 == 7) {
     // Rows of whole bytes: each row's line is one run through the full bit mask, and the
     // registers that each line sets and restores between the rows change no pixel, so the
-    // rows are drawn as those runs under one setting. Rows of the full width lie end to end
-    // and make one run.
+    // rows are drawn as those runs under one setting.
     pc::Ega& ega = pc.ega();
     BeginLine(ega, colour);
     ega.SetBitMask(0xFF);
-    const std::int32_t bytes = (right - left + 1) / 8;
-    const std::int32_t rows = bottom - top + 1;
-    const std::int32_t first = kRowBytes * top + left / 8;
-    if (bytes == kRowBytes) {
-      ega.ReadWriteRun(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(bytes * rows),
-                       0);
-    } else {
-      for (std::int32_t row = 0; row < rows; ++row) {
-        ega.ReadWriteRun(static_cast<std::uint32_t>(first + row * kRowBytes),
-                         static_cast<std::uint32_t>(bytes), 0);
-      }
-    }
+    ega.ReadWriteRows(static_cast<std::uint32_t>(kRowBytes * top + left / 8),
+                      static_cast<std::uint32_t>((right - left + 1) / 8),
+                      static_cast<std::uint32_t>(bottom - top + 1), kRowBytes, 0);
     EndLine(ega);
     return;
   }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -127,6 +128,10 @@ class Ega {
   // registers make every write store the same plane bytes, the run is a plain fill.
   void WriteRun(std::uint32_t offset, std::uint32_t count, std::uint8_t value);
   void ReadWriteRun(std::uint32_t offset, std::uint32_t count, std::uint8_t value);
+  // `rows` read-modify-write runs of `count` addresses, each `stride` after the one before:
+  // what ReadWriteRun of each row in turn does (a box of whole bytes).
+  void ReadWriteRows(std::uint32_t offset, std::uint32_t count, std::uint32_t rows,
+                     std::uint32_t stride, std::uint8_t value);
   // Whether a write stores the same plane bytes whatever the latches and memory hold: write
   // mode 0 or 2, function replace, bit mask FFh and all four planes enabled.
   bool WritesPlainly() const { return path_.Plain(); }
@@ -237,6 +242,15 @@ class Ega {
   // (at most a window's worth) from `offset` cover.
   template <typename Body>
   void ForSpans(std::uint32_t offset, std::uint32_t count, Body body);
+  // One value in `n` addresses; the same byte in all four planes (a clear, colour 15) is a
+  // byte fill, which the C library does fastest.
+  static void Fill(std::uint32_t* cells, std::uint32_t n, std::uint32_t value) {
+    if (value == AllPlanes(static_cast<std::uint8_t>(value))) {
+      std::memset(cells, static_cast<std::uint8_t>(value), std::size_t{n} * sizeof *cells);
+    } else {
+      std::fill_n(cells, n, value);
+    }
+  }
 
   AdapterKind kind_;
   EgaRegisters regs_;
@@ -432,7 +446,7 @@ inline void Ega::WriteRun(std::uint32_t offset, std::uint32_t count, std::uint8_
   if (count > kPlaneSize) count = kPlaneSize;
   ForSpans(offset, count, [&](std::uint32_t* cells, std::uint32_t n) {
     if (path.map_mask == 0xFFFFFFFF) {
-      std::fill_n(cells, n, data);
+      Fill(cells, n, data);
     } else {
       for (std::uint32_t i = 0; i < n; ++i) cells[i] = path.MapMask(data, cells[i]);
     }
@@ -440,7 +454,6 @@ inline void Ega::WriteRun(std::uint32_t offset, std::uint32_t count, std::uint8_
 }
 
 inline void Ega::ReadWriteRun(std::uint32_t offset, std::uint32_t count, std::uint8_t value) {
-  if (count == 0) return;
   if (count > kPlaneSize) {
     // Addresses come round again and read what the run wrote there: one access at a time.
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -449,21 +462,35 @@ inline void Ega::ReadWriteRun(std::uint32_t offset, std::uint32_t count, std::ui
     }
     return;
   }
-  reads_ += count;
-  writes_ += count;
+  ReadWriteRows(offset, count, 1, count, value);
+}
+
+inline void Ega::ReadWriteRows(std::uint32_t offset, std::uint32_t count, std::uint32_t rows,
+                               std::uint32_t stride, std::uint8_t value) {
+  if (count == 0 || rows == 0) return;
+  if (stride < count || std::uint64_t{stride} * (rows - 1) + count > kPlaneSize) {
+    // Rows that overlap, or that come round the window onto each other: a row at a time.
+    for (std::uint32_t row = 0; row < rows; ++row)
+      ReadWriteRun(offset + row * stride, count, value);
+    return;
+  }
+  reads_ += std::uint64_t{count} * rows;
+  writes_ += std::uint64_t{count} * rows;
   const WritePath path = path_;
   const std::uint32_t data = path.CpuData(value);
   // Each address is read once, before its write: the latches end holding the last one as it
   // was.
-  regs_.latches = memory_[(offset + count - 1) & (kPlaneSize - 1)];
+  regs_.latches = memory_[(offset + stride * (rows - 1) + count - 1) & (kPlaneSize - 1)];
+  auto each_row = [&](auto store) {
+    for (std::uint32_t row = 0; row < rows; ++row) ForSpans(offset + row * stride, count, store);
+  };
   if (path.Plain()) {
     const std::uint32_t fill = path.Store(data, 0, 0);  // the same whatever latches and memory
-    ForSpans(offset, count,
-             [&](std::uint32_t* cells, std::uint32_t n) { std::fill_n(cells, n, fill); });
+    each_row([&](std::uint32_t* cells, std::uint32_t n) { Fill(cells, n, fill); });
     return;
   }
   path.WithFunction([&](auto function) {
-    ForSpans(offset, count, [&](std::uint32_t* cells, std::uint32_t n) {
+    each_row([&](std::uint32_t* cells, std::uint32_t n) {
       for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t latches = cells[i];
         const std::uint32_t combined = WritePath::Combine<decltype(function)::value>(data, latches);
