@@ -23,8 +23,8 @@ enum class AdapterKind {
   kMonochrome,   // monochrome display adapter: text only
 };
 
-// Ports as the drawing routines reach them. A 16-bit write to an index port writes the index
-// (low byte) and then the value (high byte) to the data port just above it.
+// The ports of the registers below. A 16-bit write to an index port writes the index (low
+// byte) and then the value (high byte) to the data port just above it.
 inline constexpr std::uint16_t kSequencerIndex = 0x3C4;
 inline constexpr std::uint16_t kSequencerData = 0x3C5;
 inline constexpr std::uint16_t kGraphicsIndex = 0x3CE;
@@ -133,7 +133,7 @@ class Ega {
   void ReadWriteRows(std::uint32_t offset, std::uint32_t count, std::uint32_t rows,
                      std::uint32_t stride, std::uint8_t value);
   // Whether a write stores the same plane bytes whatever the latches and memory hold: write
-  // mode 0 or 2, function replace, bit mask FFh and all four planes enabled.
+  // mode 0, 2 or 3 (which writes as 0), function replace, bit mask FFh, all planes enabled.
   bool WritesPlainly() const { return path_.Plain(); }
 
   // Register state and the default state that every drawing operation leaves behind.
@@ -159,7 +159,7 @@ class Ega {
 
  private:
   // The write path in stages, on all four planes of an address at once, from the registers
-  // as 32-bit plane masks. Write and both runs go through these stages, so they agree.
+  // as 32-bit plane masks. Write and the runs go through these stages, so they agree.
   struct WritePath {
     // Stage 1, from the mode, data rotate, set/reset and its enable.
     bool colour_data = false;  // write mode 2
@@ -225,11 +225,15 @@ class Ega {
     std::uint32_t Store(std::uint32_t data, std::uint32_t latches, std::uint32_t memory) const {
       return MapMask(BitMask(Logic(data, latches), latches), memory);
     }
+    // Stages 2 to 4 leave the data as it is and store it in every plane.
     bool Plain() const {
       return function == kReplace && bit_mask == 0xFFFFFFFF && map_mask == 0xFFFFFFFF;
     }
   };
 
+  // The read path after the latch load: one plane (read mode 0), or where the pixels match
+  // the colour compare (read mode 1).
+  std::uint8_t ReadResult(std::uint32_t latches) const;
   void WriteGraphics(std::uint8_t index, std::uint8_t value);
   // The plane masks of the write path from the registers they come from.
   void DeriveSetReset();  // set/reset and its enable
@@ -410,12 +414,16 @@ inline void Ega::Derive() {
 
 inline std::uint8_t Ega::Read(std::uint32_t offset) {
   ++reads_;
-  const std::uint32_t latches = regs_.latches = memory_[offset & (kPlaneSize - 1)];
+  regs_.latches = memory_[offset & (kPlaneSize - 1)];
+  return ReadResult(regs_.latches);
+}
+
+inline std::uint8_t Ega::ReadResult(std::uint32_t latches) const {
   if ((regs_.mode & 0x08) == 0) {
     return static_cast<std::uint8_t>(latches >> (8 * (regs_.read_map_select & 3)));
   }
-  // Read mode 1: a bit is set where the pixel matches the colour compare in every plane that
-  // colour don't care selects.
+  // A bit is set where the pixel matches the colour compare in every plane that colour
+  // don't care selects.
   const std::uint32_t diff =
       (latches ^ PlanesOf(regs_.colour_compare)) & PlanesOf(regs_.colour_dont_care);
   const auto any = static_cast<std::uint8_t>(diff | diff >> 8 | diff >> 16 | diff >> 24);
