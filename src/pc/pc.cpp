@@ -9,7 +9,11 @@
 namespace korvanel::pc {
 
 Pc::Pc(const PcConfig& config, Host& host)
-    : config_(config), host_(host), ega_(config.adapter), text_(25), files_(config.directory) {
+    : config_(config),
+      host_(host),
+      ega_(config.adapter),
+      text_(25),
+      files_(config.directory, config.file_overlay) {
   // The display as DOS leaves it: colour text, blank, the cursor at the top left and visible.
   text_rows_ = config.start == StartDisplay::kText80x43 ? 43 : 25;
   text_.SetRows(text_rows_);
