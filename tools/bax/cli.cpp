@@ -28,6 +28,8 @@ constexpr const char* kFooter =
     "then the saved array, which holds GET blocks: width, height, then each row as four\n"
     "plane rows. frompng writes segment 0x9000, offset 0x0000 (a BASIC array at the start\n"
     "of its segment) and exactly the block's bytes.\n"
+    "A file to read is a regular file, or - for standard input; a file to write appears\n"
+    "whole or not at all, or goes straight to a device, a FIFO or - (standard output).\n"
     "view shows the block in a window when there is a display, else in this terminal when\n"
     "standard input and output are one; --window or --terminal choose by hand.\n"
     "Exit codes: 0 done, 1 a file could not be read, converted or written, 2 bad command line\n"
@@ -79,6 +81,8 @@ int Info(const Commands& c, std::ostream& out, std::ostream& err) {
 }
 
 int ToPng(Commands& c, std::ostream& err) {
+  if (c.topng_all && c.topng_out == "-")
+    throw Error("--all writes a file for each block: give OUT as a file name, not -");
   if (!c.topng_palette.empty()) c.topng.palette = ParsePaletteValues(c.topng_palette);
   const BsaveFile file = ReadBsaveFile(c.topng_in);
   std::vector<BlockPicture> pictures;
@@ -93,7 +97,7 @@ int ToPng(Commands& c, std::ostream& err) {
   for (std::size_t i = 0; i < pictures.size(); ++i)
     outputs.push_back({c.topng_all ? Numbered(c.topng_out, i + 1) : fs::path(c.topng_out),
                        PngFromPicture(pictures[i].picture, c.topng)});
-  WriteFilesAtomically(outputs);
+  WriteOutputFiles(outputs, {c.topng_in});
   return 0;
 }
 
@@ -125,7 +129,7 @@ int FromPng(Commands& c) {
   std::vector<OutputFile> outputs;
   if (converted.mask) outputs.push_back({c.frompng_mask, ImageFileBytes(*converted.mask)});
   outputs.push_back({c.frompng_out, picture_file});
-  WriteFilesAtomically(outputs);
+  WriteOutputFiles(outputs, {c.frompng_in});
   return 0;
 }
 

@@ -105,6 +105,9 @@ std::string OutputFile::Open(const fs::path& name) {
   Discard();
   name_ = name;
   if (IsStandardStream(name)) {
+    // Binary bytes would only garble a terminal.
+    if (::isatty(STDOUT_FILENO) == 1)
+      return "-: standard output is a terminal; send it to a file or a pipe";
     streamed_ = true;
     fd_ = STDOUT_FILENO;
     return {};
@@ -195,7 +198,10 @@ std::string WriteOutputs(std::span<const OutputBytes> outputs) {
   for (std::size_t i = 0; i < outputs.size(); ++i)
     for (std::size_t j = i + 1; j < outputs.size(); ++j)
       if (SameOutput(outputs[i].name, outputs[j].name))
-        return outputs[j].name.string() + ": is also " + outputs[i].name.string() +
+        return outputs[j].name.string() +
+               (outputs[i].name == outputs[j].name
+                    ? ": named for two outputs"
+                    : ": is the same file as the output " + outputs[i].name.string()) +
                "; each output needs a file of its own";
   std::vector<OutputFile> files(outputs.size());
   for (std::size_t i = 0; i < outputs.size(); ++i)
