@@ -1,6 +1,7 @@
 #include "bax/cli.hpp"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -133,6 +134,34 @@ int FromPng(Commands& c) {
   return 0;
 }
 
+// CLI11 answers --help as soon as it meets it, whatever else the line holds; an unknown
+// option beside it makes a bad command line all the same. Returns the first such option.
+std::string UnknownOptionBesideHelp(const CLI::App& app, int argc, const char* const* argv) {
+  const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
+  if (std::find_if(words.begin(), words.end(), [](const std::string& word) {
+        return word == "--help" || word == "-h";
+      }) == words.end())
+    return {};
+  const CLI::App* command = &app;
+  for (const std::string& word : words) {
+    if (word == "--") break;
+    if (word.size() < 2 || word[0] != '-') {
+      if (command == &app)
+        for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+          if (sub->check_name(word)) command = sub;
+      continue;
+    }
+    const std::string name = word.substr(0, word.find('='));
+    const auto knows = [&name](const CLI::App* in) {
+      return !in->get_options([&name](const CLI::Option* o) {
+                  return o->check_name(name);
+                }).empty();
+    };
+    if (!knows(command) && !knows(&app)) return word;
+  }
+  return {};
+}
+
 }  // namespace
 
 int RunBax(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -187,6 +216,10 @@ int RunBax(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   if (!first.empty() && first[0] != '-' && first != "info" && first != "topng" &&
       first != "frompng" && first != "view") {
     err << "bax: no command " << first << "; the commands are info, topng, frompng and view\n";
+    return 2;
+  }
+  if (const std::string unknown = UnknownOptionBesideHelp(app, argc, argv); !unknown.empty()) {
+    err << "bax: unknown option " << unknown << " (bax --help for more)\n";
     return 2;
   }
   try {

@@ -127,12 +127,12 @@ std::optional<CommandLine> ParseCommandLine(std::span<const std::string_view> ar
       }
       return args[++i];
     };
+    // Help and the version answer a command line that is otherwise sound: the first asked
+    // for, once every other word has been read.
     if (arg == "--help" || arg == "-h") {
-      line.action = LaunchAction::kHelp;
-      return line;
+      if (line.action == LaunchAction::kRun) line.action = LaunchAction::kHelp;
     } else if (arg == "--version") {
-      line.action = LaunchAction::kVersion;
-      return line;
+      if (line.action == LaunchAction::kRun) line.action = LaunchAction::kVersion;
     } else if (arg == "--headless") {
       if (!choose(Frontend::kHeadless)) return std::nullopt;
     } else if (arg == "--window") {
@@ -148,7 +148,14 @@ std::optional<CommandLine> ParseCommandLine(std::span<const std::string_view> ar
       if (!v) return std::nullopt;
       if (arg == "--keys") o.keys = std::string(*v);
       if (arg == "--shots") o.shots = std::filesystem::path(*v);
-      if (arg == "--dir") o.dir = std::filesystem::path(*v);
+      if (arg == "--dir") {
+        if (o.dir) {
+          error = "--dir is given twice ('" + o.dir->string() + "' and '" + std::string(*v) +
+                  "'); give one directory";
+          return std::nullopt;
+        }
+        o.dir = std::filesystem::path(*v);
+      }
     } else if (arg == "--scale") {
       const auto v = value();
       if (!v) return std::nullopt;
