@@ -16,6 +16,8 @@ namespace {
 // libpng reports errors by calling back and never returning; the callbacks keep the message
 // and jump back to the setjmp of the stage that was running. The stages below hold only
 // plain locals, so nothing is skipped by the jump.
+bool ignore_checksums = false;  // only ever set by the fuzz target
+
 struct Context {
   std::span<const std::uint8_t> input;
   std::size_t read_at = 0;
@@ -134,6 +136,10 @@ struct WriteStruct {
 
 }  // namespace
 
+void IgnorePngChecksumsForFuzzing() {
+  ignore_checksums = true;
+}
+
 RgbaImage DecodePng(std::span<const std::uint8_t> bytes, int max_width, int max_height) {
   if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) throw Error("not a PNG file");
   Context context;
@@ -144,6 +150,10 @@ RgbaImage DecodePng(std::span<const std::uint8_t> bytes, int max_width, int max_
   read.info = png_create_info_struct(read.png);
   if (read.info == nullptr) throw Error("out of memory");
   png_set_read_fn(read.png, &context, ReadBytes);
+  if (ignore_checksums) {
+    png_set_crc_action(read.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    png_set_option(read.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+  }
   // Ancillary chunks are not needed; a compressed one may not unpack to more than this.
   png_set_keep_unknown_chunks(read.png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
   png_set_chunk_malloc_max(read.png, 1 << 20);
