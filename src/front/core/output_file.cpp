@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -108,6 +109,7 @@ std::string OutputFile::Open(const fs::path& name) {
     // Binary bytes would only garble a terminal.
     if (::isatty(STDOUT_FILENO) == 1)
       return "-: standard output is a terminal; send it to a file or a pipe";
+    std::fflush(stdout);  // what the program printed before comes first
     streamed_ = true;
     fd_ = STDOUT_FILENO;
     return {};
