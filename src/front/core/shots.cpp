@@ -43,9 +43,10 @@ void Append(png_structp png, png_bytep data, png_size_t size) {
 void Flush(png_structp) {}
 
 // Holds only plain locals, so the jump back skips no destructor.
-bool Encode(png_structp png, png_infop info, png_colorp palette, png_bytepp rows) {
+bool Encode(png_structp png, png_infop info, png_colorp palette, png_bytepp rows,
+            png_uint_32 height) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_set_IHDR(png, info, kFrameWidth, kFrameHeight, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, kFrameWidth, height, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette, 16);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
@@ -64,7 +65,8 @@ struct WriteStruct {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeScreenPng(const pc::ScreenView& view, std::string& error) {
+std::vector<std::uint8_t> EncodeScreenPng(const pc::ScreenView& view, std::string& error,
+                                          ShotShape shape) {
   std::vector<std::uint8_t> numbers(kFramePixels);
   RenderColourNumbers(view, std::span<std::uint8_t, kFramePixels>(numbers.data(), kFramePixels));
   // Two pixels a byte, the left one in the high four bits: eight colour numbers at a time
@@ -78,8 +80,13 @@ std::vector<std::uint8_t> EncodeScreenPng(const pc::ScreenView& view, std::strin
     std::memcpy(numbers.data() + i / 2, &four, 4);
   }
   constexpr std::size_t kRowBytes = kFrameWidth / 2;
-  std::vector<png_bytep> rows(kFrameHeight);
-  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = numbers.data() + y * kRowBytes;
+  const auto row = [&](int y) { return numbers.data() + static_cast<std::size_t>(y) * kRowBytes; };
+  std::vector<png_bytep> rows;
+  if (shape == ShotShape::kFourThree) {
+    for (int y = 0; y < kFourThreeHeight; ++y) rows.push_back(row(FourThreeSourceRow(y)));
+  } else {
+    for (int y = 0; y < kFrameHeight; ++y) rows.push_back(row(y));
+  }
   png_color palette[16];
   for (std::size_t i = 0; i < 16; ++i) {
     const Rgb c = EgaColour(view.palette[i]);
@@ -98,16 +105,17 @@ std::vector<std::uint8_t> EncodeScreenPng(const pc::ScreenView& view, std::strin
     return {};
   }
   png_set_write_fn(write.png, &encoding, Append, Flush);
-  if (!Encode(write.png, write.info, palette, rows.data())) {
+  if (!Encode(write.png, write.info, palette, rows.data(), static_cast<png_uint_32>(rows.size()))) {
     error = std::string("cannot encode the PNG: ") + encoding.message;
     return {};
   }
   return bytes;
 }
 
-std::string WriteScreenPng(const pc::ScreenView& view, const std::filesystem::path& path) {
+std::string WriteScreenPng(const pc::ScreenView& view, const std::filesystem::path& path,
+                           ShotShape shape) {
   std::string error;
-  const std::vector<std::uint8_t> bytes = EncodeScreenPng(view, error);
+  const std::vector<std::uint8_t> bytes = EncodeScreenPng(view, error, shape);
   if (!error.empty()) return path.string() + ": " + error;
   OutputFile file;
   error = file.Open(path);
@@ -129,7 +137,7 @@ void ShotSeries::ProgramEnds(pc::HostLink& pc) {
 
 void ShotSeries::Shot(pc::HostLink& pc, const std::string& name) {
   if (!dir_) return;
-  const std::string error = WriteScreenPng(pc.Screen(), *dir_ / name);
+  const std::string error = WriteScreenPng(pc.Screen(), *dir_ / name, shape_);
   if (!error.empty()) {
     std::fprintf(stderr, "korvanel: %s\n", error.c_str());
     throw pc::ProgramEnd{2};
