@@ -18,3 +18,6 @@ need_packages() {
 
 BUILD_PACKAGES=(g++ cmake make pkg-config libpng-dev zlib1g-dev libsdl2-dev libchafa-dev libcli11-dev)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev python3 clang libclang-rt-14-dev xvfb xauth xdotool tmux desktop-file-utils)
+# The web page (web.sh), and the browser its tests drive.
+WEB_PACKAGES=(emscripten cmake make python3)
+TEST_PACKAGES+=("${WEB_PACKAGES[@]}" chromium chromium-driver python3-selenium)

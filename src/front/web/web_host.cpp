@@ -8,12 +8,14 @@
 #include "pc/program_end.hpp"
 
 // The page's side, in page.js: Module.page.
+// clang-format off
 EM_JS(void, page_attach_keys, (int attached), { Module.page.attachKeys(!!attached); });
 EM_JS(void, page_show, (const void* rgba), { Module.page.show(rgba); });
 EM_JS(void, page_wait_shown, (int waits), { Module.page.waitShown(waits); });
 // Sleeps in the browser's event loop until the page wakes the program (a key, a restart).
-EM_JS(void, page_sleep, (), { Asyncify.handleSleep(wake = > Module.page.sleep(wake)); });
+EM_JS(void, page_sleep, (), { Asyncify.handleSleep(function(wake) { Module.page.sleep(wake); }); });
 EM_JS(void, page_wake, (), { Module.page.wake(); });
+// clang-format on
 
 namespace korvanel::front {
 

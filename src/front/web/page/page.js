@@ -64,21 +64,38 @@ var Module = (function () {
     setTimeout(resume, 0);
   }
 
+  // Calls into the PC's module go straight to its exports: its own ccall waits for the
+  // program to wake when it sleeps, and the page calls it exactly then.
+  const encoder = new TextEncoder();
+  function withStrings(strings, call) {
+    const at = strings.map((text) => {
+      const bytes = encoder.encode(text + '\0');
+      const where = Module._malloc(bytes.length);
+      Module.HEAPU8.set(bytes, where);
+      return where;
+    });
+    try {
+      return call(...at);
+    } finally {
+      at.forEach((where) => Module._free(where));
+    }
+  }
+
   function flags(e) {
     return (e.ctrlKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.metaKey ? 4 : 0) |
         (e.getModifierState('NumLock') ? 8 : 0) | (e.getModifierState('CapsLock') ? 16 : 0);
   }
   function onKey(e) {
     if (e.isComposing) return;
-    const taken = Module.ccall('korvanel_key', 'number', ['string', 'string', 'number', 'number'],
-                               [e.code || '', e.key || '', flags(e), e.type === 'keydown' ? 1 : 0]);
+    const taken = withStrings([e.code || '', e.key || ''], (code, key) =>
+      Module._korvanel_key(code, key, flags(e), e.type === 'keydown' ? 1 : 0));
     if (taken) e.preventDefault();
   }
   function press(code, key) {
-    Module.ccall('korvanel_press', null, ['string', 'string'], [code, key]);
+    withStrings([code, key], Module._korvanel_press);
   }
   function onBlur() {
-    Module.ccall('korvanel_focus_lost', null, [], []);
+    Module._korvanel_focus_lost();
   }
   // A tap on the screen is a key press.
   function onTap(e) {
@@ -156,7 +173,7 @@ var Module = (function () {
     else if (frame.requestFullscreen) frame.requestFullscreen().then(() => screen.focus(), () => {});
   });
   document.getElementById('again').addEventListener('click', () => {
-    Module.ccall('korvanel_restart', null, [], []);
+    Module._korvanel_restart();
     screen.focus();
   });
   escButton.addEventListener('click', () => {
@@ -177,11 +194,9 @@ var Module = (function () {
     const size = pixels === null ? 0 : pixels.length;
     const at = size > 0 ? Module._malloc(size) : 0;
     if (size > 0) Module.HEAPU8.set(pixels, at);
-    const fits = Module.ccall('korvanel_own_picture', 'number',
-                              ['string', 'number', 'number', 'number', 'number'],
-                              [name, index, at, width, height]);
+    const fits = withStrings([name], (n) => Module._korvanel_own_picture(n, index, at, width, height));
     if (at !== 0) Module._free(at);
-    const text = Module.ccall('korvanel_own_text', 'string', [], []);
+    const text = Module.UTF8ToString(Module._korvanel_own_text());
     if (!fits) {
       say(text, true);
       return;
@@ -193,7 +208,7 @@ var Module = (function () {
     download.download = name.replace(/\.[^.]*$/, '') + '.BAX';
     download.hidden = false;
     say(text, false);
-    Module.ccall('korvanel_restart', null, [], []);
+    Module._korvanel_restart();
     screen.focus();
   }
   async function takePicture(file) {
@@ -254,7 +269,7 @@ var Module = (function () {
       });
     }],
     onRuntimeInitialized() {
-      const lines = Module.ccall('korvanel_buffers', 'string', [], []).trim().split('\n');
+      const lines = Module.UTF8ToString(Module._korvanel_buffers()).trim().split('\n');
       lines.forEach((line, i) => {
         const [name, file, where] = line.split('\t');
         const option = document.createElement('option');
