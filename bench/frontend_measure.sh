@@ -13,3 +13,8 @@ fi
 for graphics in text mosaic; do
   python3 bench/frontend_terminal.py "$build/korvanel" assets "$graphics"
 done
+if [ -d build-web/site ] && /usr/bin/python3 -c "import selenium" 2>/dev/null; then
+  /usr/bin/python3 bench/web_measure.py build-web/site
+else
+  echo "web: skipped (needs ./web.sh --build-only, chromium and python3-selenium)"
+fi
