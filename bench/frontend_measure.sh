@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Idle CPU while a page waits and key-to-frame time, in the window (under Xvfb) and in the
-# terminal (on a pseudo-terminal). Run from the project root after a build:
+# terminal (on a pseudo-terminal); the web page's size, load time and idle CPU in headless
+# Chromium. Run from the project root after a build:
 #   bench/frontend_measure.sh [BUILD_DIR]
 set -euo pipefail
 build=${1:-build}
