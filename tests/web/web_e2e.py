@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The web page in headless Chromium, served on 127.0.0.1: the canvas at every wait and at
 the end of a full run and of an ESC run is held pixel for pixel against the headless run's
-shots of the same keys; Ctrl+Pause answers nothing; a tap is a key; a burst of keys answers
+shots of the same keys; Ctrl+Pause answers nothing; a tap is a key, and on a touch screen
+the first screen has an ESC of its own; a burst of keys answers
 one wait each; a missing picture gives the run-time error report; a dropped PNG that fits
 becomes the same image file `bax frompng` makes and runs in the headline's place, one that
 does not fit is refused in bax's words; the single file opens from the disk.
@@ -219,6 +220,9 @@ try:
     # A full run, one key a wait: a modifier alone on the notice, then characters, Ctrl and
     # Alt combinations, function and grey keys; a tap on the screen for one of them.
     load(base + "/site/")
+    wait_for(1)
+    if driver.find_element(By.ID, "esc").is_displayed():
+        fail("the on-screen ESC shows without a touch screen")
     presses = [Keys.SHIFT, "a", (Keys.CONTROL, "c"), Keys.F1, Keys.UP, Keys.RETURN, Keys.SPACE,
                Keys.ESCAPE, (Keys.ALT, "x"), Keys.TAB, Keys.DELETE, "z", "tap"]
     for i, press in enumerate(presses):
@@ -351,6 +355,14 @@ try:
     keys("a")
     wait_for(2)
     same_as(os.path.join(full_shots, "02.png"), "the single file's title page")
+
+    # On a touch screen the first screen offers an on-screen ESC, which ends the run there.
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 1})
+    load(base + "/site/")
+    wait_for(1)
+    driver.find_element(By.ID, "esc").click()
+    ended(0)
+    same_as(os.path.join(esc_shots, "end.png"), "the end after the on-screen ESC")
 
     errors = [entry for entry in driver.get_log("browser") if entry["level"] == "SEVERE"
               and "/missing/PNTCAN.BAX" not in entry["message"]]
