@@ -10,7 +10,7 @@
 #include <iterator>
 #include <vector>
 
-#include "front/frame.hpp"
+#include "front/core/frame.hpp"
 
 namespace {
 

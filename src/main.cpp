@@ -1,7 +1,5 @@
 // The launcher: reads the options, picks a frontend, and runs the tutorial on the emulated PC.
 // The tutorial itself reads no arguments; the options only choose how the PC is shown.
-#include <unistd.h>
-
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -11,23 +9,18 @@
 #include <string_view>
 #include <vector>
 
-#include "front/headless.hpp"
-#include "front/key_tokens.hpp"
-#include "front/launcher.hpp"
-#include "front/terminal.hpp"
-#include "front/window.hpp"
+#include "front/core/headless.hpp"
+#include "front/core/key_tokens.hpp"
+#include "front/core/options.hpp"
+#include "front/core/run.hpp"
+#include "front/core/screen_host.hpp"
 #include "pc/pc.hpp"
-#include "pc/program_end.hpp"
-#include "runtime/runtime.hpp"
-#include "script/tutorial.hpp"
+#include "script/pictures.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace korvanel;
-
-constexpr std::array<const char*, 5> kImageFiles{"KORVANEL.BAX", "PNTCAN.BAX", "1PT.BAX",
-                                                 "HOVRAT.BAX", "P11.BAX"};
 
 int BadCommandLine(const std::string& problem) {
   std::fprintf(stderr, "korvanel: %s\n%s", problem.c_str(), front::kUsage);
@@ -40,8 +33,8 @@ bool HoldsImageFiles(const fs::path& dir) {
     std::string name = entry.path().filename().string();
     for (char& c : name)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    for (const char* wanted : kImageFiles)
-      if (name == wanted) return true;
+    for (const script::TutorialPicture& picture : script::kPictures)
+      if (name == picture.file) return true;
   }
   return false;
 }
@@ -63,32 +56,6 @@ fs::path ImageDirectory(const std::optional<fs::path>& dir) {
   return ".";
 }
 
-struct RunResult {
-  int exit_code;
-  std::string console;  // everything the program wrote to its console
-};
-
-// Runs the tutorial from the notice to its end on a PC served by the host; the frontend
-// sees the PC once before the run and once after it.
-template <typename BeforeRun, typename AfterRun>
-RunResult RunTutorial(pc::Host& host, const pc::PcConfig& config, BeforeRun before_run,
-                      AfterRun after_run) {
-  pc::Pc machine(config, host);
-  before_run(machine);
-  runtime::Runtime rt(machine);
-  script::Tutorial tutorial(rt);
-  int exit_code = 0;
-  try {
-    tutorial.Run();
-  } catch (const pc::ProgramEnd& end) {
-    exit_code = end.exit_code;
-  }
-  after_run(machine);
-  return {exit_code, machine.console_transcript()};
-}
-
-void Nothing(pc::Pc&) {}
-
 // In a window or a terminal the PC's display is the console the user sees. Headless it is
 // seen by nobody, so the report goes to standard output and there is no closing wait.
 pc::PcConfig ConfigFor(const front::LaunchOptions& options, bool console) {
@@ -99,45 +66,37 @@ pc::PcConfig ConfigFor(const front::LaunchOptions& options, bool console) {
   return config;
 }
 
-// After a window or terminal has been given back, the console's words (a run-time error
+int RunHeadless(const front::LaunchOptions& options, front::KeyScript keys) {
+  front::HeadlessHost host(std::move(keys), options.shots);
+  front::RunHooks hooks;
+  hooks.before_run = [&](pc::Pc& machine) { host.TypeEarlyKeys(machine); };
+  return front::RunTutorial(host, ConfigFor(options, false), hooks).exit_code;
+}
+
+// After the window or terminal has been given back, the console's words (a run-time error
 // report) go to the real terminal, where a user who started from a shell finds them.
-int Finish(const RunResult& result) {
-  if (!result.console.empty()) {
-    const std::string text = front::ConsoleTextForTerminal(result.console);
+int RunOnScreen(std::unique_ptr<front::ScreenHost> host, const front::LaunchOptions& options) {
+  front::RunHooks hooks;
+  hooks.after_run = [&](pc::Pc& machine, runtime::Runtime&) { host->Leave(machine); };
+  const front::TutorialEnd end = front::RunTutorial(*host, ConfigFor(options, true), hooks);
+  host.reset();
+  if (!end.console.empty()) {
+    const std::string text = front::ConsoleTextForTerminal(end.console);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
   }
-  return result.exit_code;
+  return end.exit_code;
 }
 
-int RunHeadless(const front::LaunchOptions& options, front::KeyScript keys) {
-  front::HeadlessHost host(std::move(keys), options.shots);
-  return RunTutorial(
-             host, ConfigFor(options, false), [&](pc::Pc& machine) { host.TypeEarlyKeys(machine); },
-             Nothing)
-      .exit_code;
-}
-
-int RunWindow(std::unique_ptr<front::WindowHost> host, const front::LaunchOptions& options) {
-  const RunResult result = RunTutorial(*host, ConfigFor(options, true), Nothing, Nothing);
-  host.reset();
-  return Finish(result);
-}
-
-int RunTerminal(std::unique_ptr<front::TerminalHost> host, const front::LaunchOptions& options) {
-  const RunResult result = RunTutorial(*host, ConfigFor(options, true), Nothing,
-                                       [&](pc::Pc& machine) { host->Leave(machine); });
-  host.reset();
-  return Finish(result);
-}
-
-front::WindowOptions WindowOptionsFor(const front::LaunchOptions& options) {
-  front::WindowOptions w;
-  w.aspect = options.aspect.value_or(front::Aspect::kFourThree);
-  w.scale = options.scale;
-  w.fullscreen = options.fullscreen;
-  w.shots = options.shots;
-  return w;
+front::ScreenOptions ScreenOptionsFor(const front::LaunchOptions& options) {
+  front::ScreenOptions screen;
+  screen.frontend = options.frontend;
+  screen.shots = options.shots;
+  screen.aspect = options.aspect.value_or(front::Aspect::kFourThree);
+  screen.scale = options.scale;
+  screen.fullscreen = options.fullscreen;
+  screen.terminal_graphics = options.terminal_graphics;
+  return screen;
 }
 
 }  // namespace
@@ -174,31 +133,20 @@ int main(int argc, char** argv) {
 
   if (options.frontend == front::Frontend::kHeadless) return RunHeadless(options, std::move(*keys));
 
-  const bool have_terminal = isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
-  front::Frontend frontend = options.frontend;
-  std::unique_ptr<front::WindowHost> window;
-  if (frontend == front::Frontend::kWindow ||
-      (frontend == front::Frontend::kAuto && front::HaveDisplay())) {
-    window = front::WindowHost::Open(WindowOptionsFor(options), error);
-    if (window) return RunWindow(std::move(window), options);
-    if (frontend == front::Frontend::kWindow || !have_terminal) {
+  front::OpenedScreen screen = front::OpenScreenHost(ScreenOptionsFor(options));
+  switch (screen.failure) {
+    case front::OpenedScreen::Failure::kNone:
+      return RunOnScreen(std::move(screen.host), options);
+    case front::OpenedScreen::Failure::kWindow:
       std::fprintf(stderr, "korvanel: %s; to run without a display use --headless (see --help)\n",
-                   error.c_str());
+                   screen.error.c_str());
       return 2;
-    }
-  }
-  if (frontend == front::Frontend::kAuto) frontend = front::ChooseFrontend(false, have_terminal);
-  if (frontend == front::Frontend::kTerminal) {
-    front::TerminalOptions terminal;
-    terminal.graphics = options.terminal_graphics;
-    terminal.shots = options.shots;
-    auto host = front::TerminalHost::Open(terminal, error);
-    if (!host) {
+    case front::OpenedScreen::Failure::kTerminal:
       std::fprintf(stderr, "korvanel: %s; to run without one use --headless (see --help)\n",
-                   error.c_str());
+                   screen.error.c_str());
       return 2;
-    }
-    return RunTerminal(std::move(host), options);
+    case front::OpenedScreen::Failure::kNowhere:
+      break;
   }
   std::fprintf(
       stderr,

@@ -10,7 +10,7 @@ install(FILES ${korvanel_data}/korvanel.desktop DESTINATION ${CMAKE_INSTALL_DATA
 
 # The icon: the headline picture on a square, made at build time from the .BAX file.
 add_executable(korvanel_make_icon ${korvanel_data}/make_icon.cpp)
-target_link_libraries(korvanel_make_icon PRIVATE korvanel_front)
+target_link_libraries(korvanel_make_icon PRIVATE korvanel_front_core)
 set(korvanel_headline "")
 foreach(picture ${korvanel_pictures})
   get_filename_component(picture_name ${picture} NAME)

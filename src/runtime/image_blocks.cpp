@@ -42,7 +42,7 @@ constexpr std::array<std::uint8_t, 5> kActionFunction{0x10, 0x08, 0x00, 0x00, 0x
 
 void Runtime::GetBlock(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                        ImageBuffer& buffer, bool relative, CallSite site) {
-  if (display_.mode != 9) RaiseRunTimeError(5, site);
+  if (display_.mode != 9) RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
   display_.graphics_x = x1;
   display_.graphics_y = y1;
   int second_x = x2, second_y = y2;
@@ -52,7 +52,7 @@ void Runtime::GetBlock(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::i
     constexpr int kLow = std::numeric_limits<std::int16_t>::min();
     constexpr int kHigh = std::numeric_limits<std::int16_t>::max();
     if (second_x < kLow || second_x > kHigh || second_y < kLow || second_y > kHigh) {
-      RaiseRunTimeError(6, site);
+      RaiseRunTimeError(pc::error::kOverflow, site);
     }
   }
   display_.graphics_x = second_x;
@@ -63,13 +63,13 @@ void Runtime::GetBlock(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::i
   // store is never read outside.
   if (left < display_.clip_x1 || top < display_.clip_y1 || right > display_.clip_x2 ||
       bottom > display_.clip_y2) {
-    RaiseRunTimeError(5, site);
+    RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
   }
   const int width = right - left + 1;
   const int height = bottom - top + 1;
   if (BlockSize(static_cast<std::size_t>(width), static_cast<std::size_t>(height)) >
       buffer.capacity()) {
-    RaiseRunTimeError(5, site);
+    RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
   }
 
   const std::span<std::uint8_t> out = buffer.bytes();
@@ -102,23 +102,23 @@ void Runtime::GetBlock(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::i
 
 void Runtime::PutBlock(std::int16_t x, std::int16_t y, const ImageBuffer& buffer,
                        std::int16_t action, CallSite site) {
-  if (display_.mode != 9) RaiseRunTimeError(5, site);
+  if (display_.mode != 9) RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
   display_.graphics_x = x;
   display_.graphics_y = y;
-  if (buffer.capacity() < 4) RaiseRunTimeError(5, site);
+  if (buffer.capacity() < 4) RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
   const int width = buffer.word(0);
   const int height = buffer.word(1);
   if (width == 0 || height == 0 || x < display_.clip_x1 || y < display_.clip_y1 ||
       x + width - 1 > display_.clip_x2 || y + height - 1 > display_.clip_y2) {
-    RaiseRunTimeError(5, site);
+    RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
   }
   // A header that promises more rows than the buffer holds is refused like an off-screen
   // block, before anything is drawn.
   if (BlockSize(static_cast<std::size_t>(width), static_cast<std::size_t>(height)) >
       buffer.capacity()) {
-    RaiseRunTimeError(5, site);
+    RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
   }
-  if (action < PutOr || action > PutXor) RaiseRunTimeError(5, site);
+  if (action < PutOr || action > PutXor) RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
 
   pc::Ega& ega = pc_.ega();
   SetGraphics(ega, pc::kDataRotate, kActionFunction[static_cast<std::size_t>(action)]);

@@ -9,7 +9,7 @@ namespace korvanel::runtime {
 namespace {
 
 constexpr std::uint8_t kImageFileMagic = 0xFD;
-constexpr pc::FileError kBadFile = 54;
+constexpr pc::FileError kBadFile = pc::error::kBadFileMode;
 
 pc::FileError Load(pc::Files& files, std::string_view name, ImageBuffer& buffer) {
   pc::File file;

@@ -12,6 +12,7 @@
 #include <source_location>
 #endif
 
+#include "pc/error_numbers.hpp"
 #include "pc/pc.hpp"
 #include "runtime/image_buffer.hpp"
 

@@ -1,4 +1,4 @@
-#include "front/key_tokens.hpp"
+#include "front/core/key_tokens.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The command line and the picture's place in the window.
-#include "front/launcher.hpp"
+#include "front/core/options.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "front/window.hpp"
+#include "front/window/window.hpp"
 
 namespace korvanel::front {
 namespace {

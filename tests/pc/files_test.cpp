@@ -2,14 +2,17 @@
 #include "pc/files.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,11 +120,40 @@ TEST_F(FilesTest, AWritersLockRefusesTheOpen) {
   EXPECT_EQ(Open("locked.bax"), "LOCKED.BAX");
 }
 
+// The number the file service gives for a file nobody may read. Root reads any file, so as
+// root the open is made in a child that has become the unprivileged user "nobody" first;
+// nothing when that cannot be done here.
+std::optional<FileError> UnreadableFileError(const fs::path& dir, const std::string& name) {
+  if (::geteuid() != 0) {
+    Files files(dir);
+    File file;
+    return files.OpenForReading(name, file);
+  }
+  const pid_t child = ::fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+      ::_exit(255);
+    Files files(dir);
+    File file;
+    ::_exit(files.OpenForReading(name, file));
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
+    return std::nullopt;
+  return static_cast<FileError>(WEXITSTATUS(status));
+}
+
 TEST_F(FilesTest, AnUnreadableFileIsErrorSeventyFive) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
   Make("SECRET.BAX");
   fs::permissions(dir_ / "SECRET.BAX", fs::perms::none);
-  EXPECT_EQ(Open("SECRET.BAX"), "error 75");
+  // The child runs as another user: it must be able to reach the folder.
+  fs::permissions(root_, fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(dir_, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  const std::optional<FileError> error = UnreadableFileError(dir_, "SECRET.BAX");
+  if (!error) GTEST_SKIP() << "cannot become an unprivileged user here";
+  EXPECT_EQ(*error, 75);
 }
 
 TEST(FileErrorTest, DeviceFailuresHaveTheirOwnNumbers) {

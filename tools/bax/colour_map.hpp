@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "bax/image_block.hpp"
-#include "front/frame.hpp"
+#include "front/core/frame.hpp"
 
 namespace korvanel::bax {
 

@@ -5,8 +5,7 @@
 #include <string>
 
 #include "bax/convert.hpp"
-#include "front/terminal.hpp"
-#include "front/window.hpp"
+#include "front/core/screen_host.hpp"
 #include "pc/pc.hpp"
 #include "pc/program_end.hpp"
 #include "runtime/runtime.hpp"
@@ -62,33 +61,33 @@ void View(const std::filesystem::path& file, front::Frontend frontend, std::ostr
   const runtime::ImageBuffer buffer = ScreenBlock(file, width, height, warning);
   const pc::PcConfig config;
 
-  const bool have_terminal = front::HaveTerminal();
-  std::string error;
-  if (frontend == front::Frontend::kWindow ||
-      (frontend == front::Frontend::kAuto && front::HaveDisplay())) {
-    front::WindowOptions options;
-    options.title = "bax view " + file.string();
-    if (std::unique_ptr<front::WindowHost> window = front::WindowHost::Open(options, error)) {
-      err << warning << std::flush;
-      pc::Pc machine(config, *window);
-      Show(machine, buffer, width, height);
-      return;
-    }
-    if (frontend == front::Frontend::kWindow || !have_terminal)
-      throw NoDisplay(error + "; bax topng draws the block into a PNG instead");
+  front::ScreenOptions options;
+  options.frontend = frontend;
+  options.title = "bax view " + file.string();
+  front::OpenedScreen screen = front::OpenScreenHost(options);
+  switch (screen.failure) {
+    case front::OpenedScreen::Failure::kNone:
+      break;
+    case front::OpenedScreen::Failure::kWindow:
+      throw NoDisplay(screen.error + "; bax topng draws the block into a PNG instead");
+    case front::OpenedScreen::Failure::kTerminal:
+      throw NoDisplay(screen.error);
+    case front::OpenedScreen::Failure::kNowhere:
+      throw NoDisplay(
+          "view needs a display for its window or a terminal to run in; bax topng draws the "
+          "block into a PNG instead");
   }
-  if (frontend == front::Frontend::kAuto) frontend = front::ChooseFrontend(false, have_terminal);
-  if (frontend != front::Frontend::kTerminal)
-    throw NoDisplay(
-        "view needs a display for its window or a terminal to run in; bax topng draws the "
-        "block into a PNG instead");
-  std::unique_ptr<front::TerminalHost> terminal = front::TerminalHost::Open({}, error);
-  if (!terminal) throw NoDisplay(error);
-  pc::Pc machine(config, *terminal);
-  Show(machine, buffer, width, height);
-  terminal->Leave(machine);
-  // After the view, so that the line is not cleared away with the terminal's screen.
-  err << warning << std::flush;
+  // A window shows the warning at once; the terminal's screen would clear it away, so there
+  // it comes after the view.
+  const bool in_window = screen.frontend == front::Frontend::kWindow;
+  if (in_window) err << warning << std::flush;
+  {
+    pc::Pc machine(config, *screen.host);
+    Show(machine, buffer, width, height);
+    screen.host->Leave(machine);
+  }
+  screen.host.reset();
+  if (!in_window) err << warning << std::flush;
 }
 
 }  // namespace korvanel::bax

@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "bax/bsave_file.hpp"
-#include "front/launcher.hpp"
+#include "front/core/options.hpp"
 
 namespace korvanel::bax {
 

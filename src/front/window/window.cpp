@@ -1,10 +1,10 @@
-#include "front/window.hpp"
+#include "front/window/window.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
-#include "front/frame.hpp"
+#include "front/core/frame.hpp"
 #include "pc/program_end.hpp"
 
 namespace korvanel::front {

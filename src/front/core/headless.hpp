@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "front/key_tokens.hpp"
+#include "front/core/key_tokens.hpp"
+#include "front/core/shots.hpp"
 #include "pc/host.hpp"
 
 namespace korvanel::front {
@@ -23,15 +24,12 @@ class HeadlessHost final : public pc::Host {
   void KeyWaitBegins(pc::HostLink& pc) override;
   void ProgramEnds(pc::HostLink& pc, int exit_code) override;
 
-  int waits_seen() const { return waits_seen_; }
+  int waits_seen() const { return shots_.waits_seen(); }
 
  private:
-  void Shot(pc::HostLink& pc, const std::string& name);
-
   KeyScript keys_;
   std::size_t next_ = 0;
-  std::optional<std::filesystem::path> shots_;
-  int waits_seen_ = 0;
+  ShotSeries shots_;
 };
 
 }  // namespace korvanel::front

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "front/launcher.hpp"
-#include "front/window_keys.hpp"
+#include "front/core/screen_host.hpp"
+#include "front/core/shots.hpp"
+#include "front/window/window_keys.hpp"
 #include "pc/host.hpp"
 
 namespace korvanel::front {
@@ -44,7 +45,7 @@ PictureRect BaseSize(Aspect aspect);
 // The largest whole scale (at least 1) at which the window fits a usable desktop area.
 int FirstScale(int desktop_width, int desktop_height, Aspect aspect);
 
-class WindowHost final : public pc::Host {
+class WindowHost final : public ScreenHost {
  public:
   // Opens the window; nothing, with a one-line reason, when no window can be opened.
   static std::unique_ptr<WindowHost> Open(const WindowOptions& options, std::string& error);

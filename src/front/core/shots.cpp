@@ -1,12 +1,14 @@
-#include "front/png_writer.hpp"
+#include "front/core/shots.hpp"
 
 #include <png.h>
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "front/frame.hpp"
+#include "front/core/frame.hpp"
+#include "pc/program_end.hpp"
 
 namespace korvanel::front {
 
@@ -26,7 +28,8 @@ std::string Encode(std::FILE* file, const std::vector<std::uint8_t>& rgb) {
   }
   std::vector<png_bytep> rows(kFrameHeight);
   for (int y = 0; y < kFrameHeight; ++y)
-    rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(rgb.data() + static_cast<std::size_t>(y) * kFrameWidth * 3);
+    rows[static_cast<std::size_t>(y)] =
+        const_cast<png_bytep>(rgb.data() + static_cast<std::size_t>(y) * kFrameWidth * 3);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     return "libpng could not write the image";
@@ -62,6 +65,26 @@ std::string WriteScreenPng(const pc::ScreenView& view, const std::filesystem::pa
   }
   if (!error.empty()) std::filesystem::remove(temporary, ec);
   return error;
+}
+
+void ShotSeries::WaitBegins(pc::HostLink& pc) {
+  ++waits_seen_;
+  char name[16];
+  std::snprintf(name, sizeof name, "%02d.png", waits_seen_);
+  Shot(pc, name);
+}
+
+void ShotSeries::ProgramEnds(pc::HostLink& pc) {
+  Shot(pc, "end.png");
+}
+
+void ShotSeries::Shot(pc::HostLink& pc, const std::string& name) {
+  if (!dir_) return;
+  const std::string error = WriteScreenPng(pc.Screen(), *dir_ / name);
+  if (!error.empty()) {
+    std::fprintf(stderr, "korvanel: %s\n", error.c_str());
+    throw pc::ProgramEnd{2};
+  }
 }
 
 }  // namespace korvanel::front

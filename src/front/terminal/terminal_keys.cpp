@@ -1,8 +1,8 @@
-#include "front/terminal_keys.hpp"
+#include "front/terminal/terminal_keys.hpp"
 
 #include <optional>
 
-#include "front/terminal_screen.hpp"
+#include "front/terminal/terminal_screen.hpp"
 
 namespace korvanel::front {
 

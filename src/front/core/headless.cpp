@@ -1,8 +1,7 @@
-#include "front/headless.hpp"
+#include "front/core/headless.hpp"
 
 #include <cstdio>
 
-#include "front/png_writer.hpp"
 #include "pc/program_end.hpp"
 
 namespace korvanel::front {
@@ -19,8 +18,10 @@ void HeadlessHost::Idle(pc::HostLink& pc, pc::IdleKind kind) {
   // A lone poll (the type-ahead skip) is not a wait: it gets nothing.
   if (kind == pc::IdleKind::kPoll) return;
   if (next_ >= keys_.waits.size()) {
-    std::fprintf(stderr, "korvanel: the program waits for a key and --keys has none left (%d waits so far)\n",
-                 waits_seen_);
+    std::fprintf(
+        stderr,
+        "korvanel: the program waits for a key and --keys has none left (%d waits so far)\n",
+        shots_.waits_seen());
     throw pc::ProgramEnd{3};
   }
   for (const KeyPress& press : keys_.waits[next_])
@@ -29,21 +30,11 @@ void HeadlessHost::Idle(pc::HostLink& pc, pc::IdleKind kind) {
 }
 
 void HeadlessHost::KeyWaitBegins(pc::HostLink& pc) {
-  ++waits_seen_;
-  char name[16];
-  std::snprintf(name, sizeof name, "%02d.png", waits_seen_);
-  Shot(pc, name);
+  shots_.WaitBegins(pc);
 }
 
-void HeadlessHost::ProgramEnds(pc::HostLink& pc, int) { Shot(pc, "end.png"); }
-
-void HeadlessHost::Shot(pc::HostLink& pc, const std::string& name) {
-  if (!shots_) return;
-  const std::string error = WriteScreenPng(pc.Screen(), *shots_ / name);
-  if (!error.empty()) {
-    std::fprintf(stderr, "korvanel: %s\n", error.c_str());
-    throw pc::ProgramEnd{2};
-  }
+void HeadlessHost::ProgramEnds(pc::HostLink& pc, int) {
+  shots_.ProgramEnds(pc);
 }
 
 }  // namespace korvanel::front

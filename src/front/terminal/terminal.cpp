@@ -1,4 +1,4 @@
-#include "front/terminal.hpp"
+#include "front/terminal/terminal.hpp"
 
 #include <chafa.h>
 #include <fcntl.h>

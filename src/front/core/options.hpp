@@ -1,6 +1,6 @@
-// The launcher's side of the frontends: the command line, the choice of a frontend, and what
-// every frontend shares (shots at each wait, the console's words after the end). The
-// tutorial itself reads none of this; the options only choose how the PC is shown.
+// korvanel's command line, and what every frontend shares: the choice of a frontend and the
+// console's words after the end. The tutorial itself reads none of this; the options only
+// choose how the PC is shown.
 #pragma once
 
 #include <filesystem>
@@ -60,21 +60,6 @@ bool HaveDisplay();
 
 // Whether standard input and output are both terminals.
 bool HaveTerminal();
-
-// DIR/01.png, 02.png, ... as each key wait begins, and DIR/end.png as the program ends,
-// the same in every frontend. A shot that cannot be written ends the run with exit code 2.
-class ShotSeries {
- public:
-  explicit ShotSeries(std::optional<std::filesystem::path> dir) : dir_(std::move(dir)) {}
-  void WaitBegins(pc::HostLink& pc);
-  void ProgramEnds(pc::HostLink& pc);
-  int waits_seen() const { return waits_seen_; }
-
- private:
-  void Shot(pc::HostLink& pc, const std::string& name);
-  std::optional<std::filesystem::path> dir_;
-  int waits_seen_ = 0;
-};
 
 // The console's words as a terminal shows them: CR LF becomes LF, and the text ends with a
 // line end so that the shell's prompt starts on a line of its own.

@@ -1,4 +1,4 @@
-#include "front/key_tokens.hpp"
+#include "front/core/key_tokens.hpp"
 
 #include <array>
 #include <cctype>
@@ -15,22 +15,22 @@ struct NamedKey {
 };
 
 constexpr std::array<NamedKey, 32> kNamedKeys{{
-    {"space", pc::scan::kSpace, false},   {"esc", pc::scan::kEscape, false},
-    {"enter", pc::scan::kEnter, false},   {"tab", pc::scan::kTab, false},
-    {"bksp", pc::scan::kBackspace, false}, {"f1", 0x3B, false},
-    {"f2", 0x3C, false},                  {"f3", 0x3D, false},
-    {"f4", 0x3E, false},                  {"f5", 0x3F, false},
-    {"f6", 0x40, false},                  {"f7", 0x41, false},
-    {"f8", 0x42, false},                  {"f9", 0x43, false},
-    {"f10", 0x44, false},                 {"f11", pc::scan::kF11, false},
-    {"f12", pc::scan::kF12, false},       {"up", pc::scan::kUp, true},
-    {"down", pc::scan::kDown, true},      {"left", pc::scan::kLeft, true},
-    {"right", pc::scan::kRight, true},    {"home", pc::scan::kHome, true},
-    {"end", pc::scan::kEnd, true},        {"pgup", pc::scan::kPageUp, true},
-    {"pgdn", pc::scan::kPageDown, true},  {"ins", pc::scan::kInsert, true},
-    {"del", pc::scan::kDelete, true},     {"shift", pc::scan::kLeftShift, false},
-    {"ctrl", pc::scan::kCtrl, false},     {"alt", pc::scan::kAlt, false},
-    {"break", pc::scan::kScrollLock, true}, {"comma", 0x33, false},
+    {"space", pc::scan::kSpace, false},     {"esc", pc::scan::kEscape, false},
+    {"enter", pc::scan::kEnter, false},     {"tab", pc::scan::kTab, false},
+    {"bksp", pc::scan::kBackspace, false},  {"f1", pc::scan::kF1, false},
+    {"f2", pc::scan::kF2, false},           {"f3", pc::scan::kF3, false},
+    {"f4", pc::scan::kF4, false},           {"f5", pc::scan::kF5, false},
+    {"f6", pc::scan::kF6, false},           {"f7", pc::scan::kF7, false},
+    {"f8", pc::scan::kF8, false},           {"f9", pc::scan::kF9, false},
+    {"f10", pc::scan::kF10, false},         {"f11", pc::scan::kF11, false},
+    {"f12", pc::scan::kF12, false},         {"up", pc::scan::kUp, true},
+    {"down", pc::scan::kDown, true},        {"left", pc::scan::kLeft, true},
+    {"right", pc::scan::kRight, true},      {"home", pc::scan::kHome, true},
+    {"end", pc::scan::kEnd, true},          {"pgup", pc::scan::kPageUp, true},
+    {"pgdn", pc::scan::kPageDown, true},    {"ins", pc::scan::kInsert, true},
+    {"del", pc::scan::kDelete, true},       {"shift", pc::scan::kLeftShift, false},
+    {"ctrl", pc::scan::kCtrl, false},       {"alt", pc::scan::kAlt, false},
+    {"break", pc::scan::kScrollLock, true}, {"comma", pc::scan::kComma, false},
 }};
 
 KeyPress Tap(std::uint8_t scan_code, bool extended) {
@@ -56,10 +56,10 @@ std::optional<KeyPress> PressForName(std::string_view name) {
     KeyPress tap = Tap(stroke->scan, false);
     return stroke->shift ? WithModifier(pc::scan::kLeftShift, tap) : tap;
   }
-  for (const auto& [prefix, modifier] :
-       std::array<std::pair<std::string_view, std::uint8_t>, 3>{{{"ctrl+", pc::scan::kCtrl},
-                                                                  {"alt+", pc::scan::kAlt},
-                                                                  {"shift+", pc::scan::kLeftShift}}}) {
+  for (const auto& [prefix, modifier] : std::array<std::pair<std::string_view, std::uint8_t>, 3>{
+           {{"ctrl+", pc::scan::kCtrl},
+            {"alt+", pc::scan::kAlt},
+            {"shift+", pc::scan::kLeftShift}}}) {
     if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix) {
       auto inner = PressForName(name.substr(prefix.size()));
       if (!inner) return std::nullopt;
@@ -88,9 +88,10 @@ std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string& erro
       const auto comma = rest.find(',');
       const std::string_view name = rest.substr(0, comma);
       // ctrl+break is the Break key with Ctrl held.
-      std::optional<KeyPress> press =
-          name == "ctrl+break" ? std::optional<KeyPress>(WithModifier(pc::scan::kCtrl, Tap(pc::scan::kScrollLock, true)))
-                               : PressForName(name);
+      std::optional<KeyPress> press = name == "ctrl+break"
+                                          ? std::optional<KeyPress>(WithModifier(
+                                                pc::scan::kCtrl, Tap(pc::scan::kScrollLock, true)))
+                                          : PressForName(name);
       if (!press) {
         error = "unknown key '" + std::string(name) + "' in --keys";
         return std::nullopt;

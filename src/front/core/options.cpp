@@ -1,13 +1,10 @@
-#include "front/launcher.hpp"
+#include "front/core/options.hpp"
 
 #include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-
-#include "front/png_writer.hpp"
-#include "pc/program_end.hpp"
 
 namespace korvanel::front {
 
@@ -223,26 +220,6 @@ bool HaveDisplay() {
 
 bool HaveTerminal() {
   return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
-}
-
-void ShotSeries::WaitBegins(pc::HostLink& pc) {
-  ++waits_seen_;
-  char name[16];
-  std::snprintf(name, sizeof name, "%02d.png", waits_seen_);
-  Shot(pc, name);
-}
-
-void ShotSeries::ProgramEnds(pc::HostLink& pc) {
-  Shot(pc, "end.png");
-}
-
-void ShotSeries::Shot(pc::HostLink& pc, const std::string& name) {
-  if (!dir_) return;
-  const std::string error = WriteScreenPng(pc.Screen(), *dir_ / name);
-  if (!error.empty()) {
-    std::fprintf(stderr, "korvanel: %s\n", error.c_str());
-    throw pc::ProgramEnd{2};
-  }
 }
 
 std::string ConsoleTextForTerminal(std::string_view transcript) {

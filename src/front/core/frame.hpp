@@ -23,7 +23,8 @@ struct Rgb {
 // secondary bit plus 0xAA for its primary bit.
 constexpr Rgb EgaColour(std::uint8_t value) {
   auto channel = [value](int primary, int secondary) {
-    return static_cast<std::uint8_t>(((value >> primary) & 1) * 0xAA + ((value >> secondary) & 1) * 0x55);
+    return static_cast<std::uint8_t>(((value >> primary) & 1) * 0xAA +
+                                     ((value >> secondary) & 1) * 0x55);
   };
   return {channel(2, 5), channel(1, 4), channel(0, 3)};
 }

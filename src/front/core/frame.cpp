@@ -1,4 +1,4 @@
-#include "front/frame.hpp"
+#include "front/core/frame.hpp"
 
 #include <cstring>
 
@@ -58,10 +58,12 @@ void RenderText(const pc::ScreenView& view, std::span<std::uint8_t, kFramePixels
       const pc::Cell cell = text.At(row, column);
       const std::uint8_t fg = cell.attribute & 0x0F;
       const std::uint8_t bg = (cell.attribute >> 4) & 0x07;
-      const std::size_t glyph = static_cast<std::size_t>(cell.character) * static_cast<std::size_t>(h);
+      const std::size_t glyph =
+          static_cast<std::size_t>(cell.character) * static_cast<std::size_t>(h);
       for (int y = 0; y < h; ++y) {
         const std::uint8_t bits = view.font[glyph + static_cast<std::size_t>(y)];
-        std::uint8_t* p = out.data() + static_cast<std::size_t>((row * h + y) * kFrameWidth + column * 8);
+        std::uint8_t* p =
+            out.data() + static_cast<std::size_t>((row * h + y) * kFrameWidth + column * 8);
         for (int x = 0; x < 8; ++x) p[x] = (bits & (0x80 >> x)) ? fg : bg;
       }
     }
@@ -120,7 +122,8 @@ void ConvertFrame(const pc::ScreenView& view, std::span<std::uint8_t, kFramePixe
   }
   std::array<std::uint8_t, kFramePixels> numbers;
   RenderText(view, numbers);
-  for (std::size_t i = 0; i < kFramePixels; ++i, dst += 3) std::memcpy(dst, &colours[numbers[i]], 3);
+  for (std::size_t i = 0; i < kFramePixels; ++i, dst += 3)
+    std::memcpy(dst, &colours[numbers[i]], 3);
 }
 
 }  // namespace korvanel::front

@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "front/frame.hpp"
+#include "front/core/frame.hpp"
 #include "pc/host.hpp"
 
 namespace korvanel::front {

@@ -1,4 +1,4 @@
-#include "front/terminal_screen.hpp"
+#include "front/terminal/terminal_screen.hpp"
 
 #include <chafa.h>
 #include <zlib.h>

@@ -13,9 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "front/launcher.hpp"
-#include "front/terminal_keys.hpp"
-#include "front/terminal_screen.hpp"
+#include "front/core/screen_host.hpp"
+#include "front/core/shots.hpp"
+#include "front/terminal/terminal_keys.hpp"
+#include "front/terminal/terminal_screen.hpp"
 #include "pc/host.hpp"
 
 namespace korvanel::front {
@@ -38,7 +39,7 @@ struct TerminalAbilities {
 // mosaic.
 TerminalGraphics ChooseTerminalGraphics(TerminalGraphics asked, const TerminalAbilities& abilities);
 
-class TerminalHost final : public pc::Host {
+class TerminalHost final : public ScreenHost {
  public:
   // Takes over the terminal on standard input and output; nothing, with a one-line reason,
   // when they are not a terminal.
@@ -53,7 +54,7 @@ class TerminalHost final : public pc::Host {
 
   // After the program has ended: the screen as the PC left it (the notice after ESC, blank
   // after the last page), the cursor where the PC's is, and the terminal given back.
-  void Leave(pc::HostLink& pc);
+  void Leave(pc::HostLink& pc) override;
 
   TerminalGraphics graphics() const { return graphics_; }
   const TerminalAbilities& abilities() const { return abilities_; }

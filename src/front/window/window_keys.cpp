@@ -1,4 +1,4 @@
-#include "front/window_keys.hpp"
+#include "front/window/window_keys.hpp"
 
 namespace korvanel::front {
 
