@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "front/frame.hpp"
+#include "front/core/frame.hpp"
 #include "pc/program_end.hpp"
 
 // The page's side, in page.js: Module.page.

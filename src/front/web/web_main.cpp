@@ -8,12 +8,10 @@
 #include <vector>
 
 #include "bax/buffers.hpp"
+#include "front/core/run.hpp"
 #include "front/web/own_picture.hpp"
 #include "front/web/web_host.hpp"
 #include "pc/pc.hpp"
-#include "pc/program_end.hpp"
-#include "runtime/runtime.hpp"
-#include "script/tutorial.hpp"
 
 EM_JS(void, page_run_begins, (), { Module.page.runBegins(); });
 EM_JS(void, page_run_ended, (int code, const char* console),
@@ -29,27 +27,13 @@ constexpr const char* kDirectory = "/pc";
 front::WebHost* live = nullptr;  // the host of the run in progress
 bool restart = false;            // asked for between runs
 
-struct RunResult {
-  int exit_code;
-  std::string console;
-};
-
-RunResult RunTutorial(pc::Host& host) {
+pc::PcConfig PageConfig() {
   pc::PcConfig config;
   config.directory = kDirectory;
   // The page's screen is the console, as a window's is: the report is shown on it.
   config.stdin_is_console = true;
   config.stdout_is_console = true;
-  pc::Pc machine(config, host);
-  runtime::Runtime rt(machine);
-  script::Tutorial tutorial(rt);
-  int exit_code = 0;
-  try {
-    tutorial.Run();
-  } catch (const pc::ProgramEnd& end) {
-    exit_code = end.exit_code;
-  }
-  return {exit_code, machine.console_transcript()};
+  return config;
 }
 
 // The visitor's last own picture, for the page to read.
@@ -155,13 +139,13 @@ EMSCRIPTEN_KEEPALIVE int korvanel_own_file_size() {
 
 int main() {
   for (;;) {
-    RunResult result;
+    front::TutorialEnd result;
     bool stopped = false;
     {
       front::WebHost host;
       live = &host;
       page_run_begins();
-      result = RunTutorial(host);
+      result = front::RunTutorial(host, PageConfig());
       stopped = host.stopped();
       live = nullptr;
     }
