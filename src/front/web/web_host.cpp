@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <array>
+#include <span>
 
 #include "front/core/frame.hpp"
 #include "pc/program_end.hpp"
@@ -33,7 +34,7 @@ void WakeProgram() {
   page_wake();
 }
 
-WebHost::WebHost() : rgba_(kFramePixels) {
+WebHost::WebHost() : colours_(kFramePixels), rgba_(kFramePixels) {
   page_attach_keys(1);
 }
 
@@ -44,15 +45,14 @@ WebHost::~WebHost() {
 void WebHost::Show(pc::HostLink& pc) {
   const pc::ScreenView view = pc.Screen();
   if (shown_once_ && view.generation == shown_) return;
-  static std::array<std::uint8_t, kFramePixels> colours;
-  RenderColourNumbers(view, colours);
+  RenderColourNumbers(view, std::span<std::uint8_t, kFramePixels>(colours_.data(), kFramePixels));
   std::array<std::uint32_t, 16> rgba{};
   for (std::size_t i = 0; i < 16; ++i) {
     const Rgb c = EgaColour(view.palette[i]);
     rgba[i] = 0xFF000000u | static_cast<std::uint32_t>(c.b) << 16 |
               static_cast<std::uint32_t>(c.g) << 8 | c.r;
   }
-  for (std::size_t i = 0; i < kFramePixels; ++i) rgba_[i] = rgba[colours[i] & 0x0F];
+  for (std::size_t i = 0; i < kFramePixels; ++i) rgba_[i] = rgba[colours_[i] & 0x0F];
   page_show(rgba_.data());
   shown_ = view.generation;
   shown_once_ = true;
@@ -75,6 +75,7 @@ bool WebHost::GivePending(pc::HostLink& pc) {
   return gave;
 }
 
+// A run the page starts again ends at its next idle time; its exit code is never shown.
 void WebHost::Idle(pc::HostLink& pc, pc::IdleKind kind) {
   if (stop_) throw pc::ProgramEnd{0};
   const bool gave = GivePending(pc);

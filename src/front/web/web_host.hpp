@@ -47,9 +47,10 @@ class WebHost final : public pc::Host {
   bool stop_ = false;
   std::uint64_t shown_ = 0;
   bool shown_once_ = false;
-  int waits_ = 0;        // key waits begun
-  int waits_shown_ = 0;  // the last told to the page, with its frame on the canvas
-  std::vector<std::uint32_t> rgba_;
+  int waits_ = 0;                      // key waits begun
+  int waits_shown_ = 0;                // the last told to the page, with its frame on the canvas
+  std::vector<std::uint8_t> colours_;  // the frame's colour numbers
+  std::vector<std::uint32_t> rgba_;    // and its pixels for the canvas
 };
 
 }  // namespace korvanel::front
