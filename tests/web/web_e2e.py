@@ -342,7 +342,16 @@ try:
     if refusal.returncode == 0:
         fail("bax took the picture that should not fit")
     words = refusal.stderr.strip().removeprefix("bax: ")
-    driver.find_element(By.ID, "picture").send_keys(big)
+    # This one is dropped on the page.
+    with open(big, "rb") as f:
+        dropped = base64.b64encode(f.read()).decode("ascii")
+    driver.execute_script("""
+        const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+        const carried = new DataTransfer();
+        carried.items.add(new File([bytes], 'big.png', {type: 'image/png'}));
+        document.getElementById('frame').dispatchEvent(
+            new DragEvent('drop', {dataTransfer: carried, bubbles: true, cancelable: true}));""",
+                          dropped)
     until("the refusal", lambda: driver.find_element(By.ID, "picture-error").text == words, 30)
     if dataset("waits") != "3" or driver.find_element(By.ID, "dim").text != dim_line:
         fail("the refused picture changed the run")
