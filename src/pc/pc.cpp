@@ -9,7 +9,11 @@
 namespace korvanel::pc {
 
 Pc::Pc(const PcConfig& config, Host& host)
-    : config_(config), host_(host), ega_(config.adapter), text_(25), files_(config.directory) {
+    : config_(config),
+      host_(host),
+      ega_(config.adapter),
+      text_(25),
+      files_(config.directory, config.file_overlay) {
   // The display as DOS leaves it: colour text, blank, the cursor at the top left and visible.
   text_rows_ = config.start == StartDisplay::kText80x43 ? 43 : 25;
   text_.SetRows(text_rows_);
@@ -38,14 +42,16 @@ void Pc::WriteCharacter(int row, int column, std::uint8_t character, std::uint8_
   }
   // The whole cell in write mode 2: first every pixel in colour 0, then the glyph's pixels.
   const int h = char_height_;
-  const auto glyph = graphics_font_.subspan(static_cast<std::size_t>(character * h), static_cast<std::size_t>(h));
+  const auto glyph =
+      graphics_font_.subspan(static_cast<std::size_t>(character * h), static_cast<std::size_t>(h));
   std::uint32_t offset = static_cast<std::uint32_t>(row * Ega::kBytesPerRow * h + column);
   ega_.OutWord(kGraphicsIndex, 0x0205);
   for (int y = 0; y < h; ++y, offset += Ega::kBytesPerRow) {
     ega_.OutWord(kGraphicsIndex, 0xFF08);
     ega_.Read(offset);
     ega_.Write(offset, 0);
-    ega_.OutWord(kGraphicsIndex, static_cast<std::uint16_t>(glyph[static_cast<std::size_t>(y)] << 8 | kBitMask));
+    ega_.OutWord(kGraphicsIndex,
+                 static_cast<std::uint16_t>(glyph[static_cast<std::size_t>(y)] << 8 | kBitMask));
     ega_.Read(offset);
     ega_.Write(offset, attribute & 0x0F);
   }
@@ -143,7 +149,9 @@ void Pc::BeginKeyWait() {
   host_.KeyWaitBegins(*this);
 }
 
-void Pc::EndKeyWait() { in_key_wait_ = false; }
+void Pc::EndKeyWait() {
+  in_key_wait_ = false;
+}
 
 void Pc::SleepUntilKeyDown(std::optional<std::uint32_t> ticks) {
   keyboard_.SetSleeping(true);
@@ -153,9 +161,11 @@ void Pc::SleepUntilKeyDown(std::optional<std::uint32_t> ticks) {
     return;
   }
   // The timer chip ticks 1193182 / 65536 times a second.
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::microseconds(static_cast<std::int64_t>(*ticks) * 65536 * 1000000 / 1193182);
-  while (keyboard_.sleeping() && std::chrono::steady_clock::now() < deadline) host_.Idle(*this, IdleKind::kSleep);
+  const auto deadline =
+      std::chrono::steady_clock::now() +
+      std::chrono::microseconds(static_cast<std::int64_t>(*ticks) * 65536 * 1000000 / 1193182);
+  while (keyboard_.sleeping() && std::chrono::steady_clock::now() < deadline)
+    host_.Idle(*this, IdleKind::kSleep);
   keyboard_.SetSleeping(false);
 }
 

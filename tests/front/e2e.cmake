@@ -51,3 +51,19 @@ add_test(NAME e2e_libraries
   COMMAND ${e2e_dir}/libraries_e2e.sh $<TARGET_FILE:korvanel> $<TARGET_FILE:bax>
     ${PROJECT_SOURCE_DIR}/assets)
 set_tests_properties(e2e_libraries PROPERTIES TIMEOUT 120)
+
+# The pictures a user meets: the line naming one that cannot be loaded, and --picture.
+add_test(NAME e2e_pictures
+  COMMAND ${e2e_dir}/pictures_e2e.sh $<TARGET_FILE:korvanel> ${PROJECT_SOURCE_DIR}/assets)
+set_tests_properties(e2e_pictures PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+# --start in the window and the terminal.
+add_test(NAME e2e_start
+  COMMAND ${e2e_dir}/start_e2e.sh $<TARGET_FILE:korvanel> $<TARGET_FILE:korvanel_e2e_helper>
+    ${PROJECT_SOURCE_DIR}/assets)
+set_tests_properties(e2e_start PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+  ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+# The completions and manual pages name every option, and Tab completes in bash and zsh.
+add_test(NAME e2e_completion
+  COMMAND ${e2e_dir}/completion_e2e.sh $<TARGET_FILE:korvanel> $<TARGET_FILE:bax>
+    ${PROJECT_SOURCE_DIR}/data)
+set_tests_properties(e2e_completion PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)

@@ -10,12 +10,14 @@ namespace korvanel::front {
 namespace {
 
 TEST(FrameConversionTest, DefaultPaletteColours) {
-  const Rgb expected[16] = {{0, 0, 0},          {0, 0, 0xAA},       {0, 0xAA, 0},       {0, 0xAA, 0xAA},
-                            {0xAA, 0, 0},       {0xAA, 0, 0xAA},    {0xAA, 0x55, 0},    {0xAA, 0xAA, 0xAA},
-                            {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-                            {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
+  const Rgb expected[16] = {
+      {0, 0, 0},          {0, 0, 0xAA},       {0, 0xAA, 0},       {0, 0xAA, 0xAA},
+      {0xAA, 0, 0},       {0xAA, 0, 0xAA},    {0xAA, 0x55, 0},    {0xAA, 0xAA, 0xAA},
+      {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+      {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
   const pc::EgaRegisters regs;
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(EgaColour(regs.palette[static_cast<std::size_t>(i)]), expected[i]) << i;
+  for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(EgaColour(regs.palette[static_cast<std::size_t>(i)]), expected[i]) << i;
 }
 
 TEST(FrameConversionTest, GraphicsPixelsTakeTheirPaletteColour) {
@@ -42,7 +44,8 @@ TEST(FrameConversionTest, GraphicsPixelsTakeTheirPaletteColour) {
   EXPECT_EQ(at(8, 1), (Rgb{0, 0, 0}));
   EXPECT_EQ(at(639, 349), (Rgb{0xFF, 0xFF, 0xFF}));
   std::vector<std::uint8_t> numbers(kFramePixels);
-  RenderColourNumbers(machine.Screen(), std::span<std::uint8_t, kFramePixels>(numbers.data(), numbers.size()));
+  RenderColourNumbers(machine.Screen(),
+                      std::span<std::uint8_t, kFramePixels>(numbers.data(), numbers.size()));
   EXPECT_EQ(numbers[640 + 9], 12);
   EXPECT_EQ(numbers[kFramePixels - 1], 1);
 }
@@ -53,7 +56,8 @@ TEST(FrameConversionTest, TextModeUsesTheFontAndTheAttribute) {
   machine.text().Put(1, 2, {0xDB, 0x1E});  // full block, yellow on blue
   machine.text().Put(1, 3, {' ', 0x1E});
   std::vector<std::uint8_t> numbers(kFramePixels);
-  RenderColourNumbers(machine.Screen(), std::span<std::uint8_t, kFramePixels>(numbers.data(), numbers.size()));
+  RenderColourNumbers(machine.Screen(),
+                      std::span<std::uint8_t, kFramePixels>(numbers.data(), numbers.size()));
   EXPECT_EQ(numbers[14 * 640 + 16], 14);
   EXPECT_EQ(numbers[27 * 640 + 23], 14);
   EXPECT_EQ(numbers[14 * 640 + 24], 1);

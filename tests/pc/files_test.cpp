@@ -156,6 +156,73 @@ TEST_F(FilesTest, AnUnreadableFileIsErrorSeventyFive) {
   EXPECT_EQ(*error, 75);
 }
 
+TEST_F(FilesTest, AnOverlayStandsAHostFileInTheDirectoryUnderItsDosName) {
+  Make("HOVRAT.BAX");
+  Make("P11.BAX");
+  std::ofstream(root_ / "mine.bax") << "mine";
+  fs::create_directories(root_ / "folder.bax");
+  const FileOverlay overlay{{"HOVRAT.BAX", root_ / "mine.bax"},
+                            {"PNTCAN.BAX", root_ / "missing.bax"},
+                            {"1PT.BAX", root_ / "folder.bax"}};
+  struct Case {
+    std::string name;
+    std::string read;  // the content, or "error N"
+    fs::path looked_at;
+  };
+  const Case cases[] = {
+      {"hovrat.bax", "mine", root_ / "mine.bax"},  // any letter case, over the directory's own
+      {"P11.BAX", "P11.BAX", dir_ / "P11.BAX"},    // the rest from the directory
+      {"PNTCAN.BAX", "error 53", root_ / "missing.bax"},
+      {"1pt.bax", "error 75", root_ / "folder.bax"},
+      {"./HOVRAT.BAX", "HOVRAT.BAX", dir_ / "./HOVRAT.BAX"},  // a path is no DOS name
+  };
+  Files files(dir_, overlay);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    File file;
+    const FileError error = files.OpenForReading(c.name, file);
+    std::string read = "error " + std::to_string(error);
+    if (error == 0) {
+      std::vector<std::uint8_t> bytes(64);
+      std::size_t count = 0;
+      EXPECT_EQ(file.Read(bytes, count), 0);
+      read.assign(bytes.begin(), bytes.begin() + static_cast<long>(count));
+    }
+    EXPECT_EQ(read, c.read);
+    EXPECT_EQ(files.last_path(), c.looked_at);
+    EXPECT_EQ(files.last_failure().empty(), error == 0) << files.last_failure();
+  }
+  // The overlay stands even where the directory is gone.
+  Files elsewhere(root_ / "gone", overlay);
+  File file;
+  EXPECT_EQ(elsewhere.OpenForReading("HOVRAT.BAX", file), 0);
+}
+
+TEST_F(FilesTest, AFailedOpenSaysWhyInPlainWords) {
+  Make("a.bax");
+  Make("A.bax");
+  fs::create_directories(dir_ / "DIR.BAX");
+  struct Case {
+    fs::path directory;
+    std::string name;
+    std::string why;
+  };
+  const Case cases[] = {
+      {dir_, "HOVRAT.BAX", "not found"},
+      {dir_, "a.bax", "two or more files match the name in other letter cases, none in capitals"},
+      {dir_, "dir.bax", "not a regular file"},
+      {dir_, "nowhere/X.BAX", "the folder " + (dir_ / "nowhere").string() + " is not there"},
+      {root_ / "gone", "X.BAX", "the folder " + (root_ / "gone").string() + " is not there"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Files files(c.directory);
+    File file;
+    EXPECT_NE(files.OpenForReading(c.name, file), 0);
+    EXPECT_EQ(files.last_failure(), c.why);
+  }
+}
+
 TEST(FileErrorTest, DeviceFailuresHaveTheirOwnNumbers) {
   struct Case {
     int os_error;

@@ -23,7 +23,7 @@ namespace korvanel::front {
 
 struct TerminalOptions {
   TerminalGraphics graphics = TerminalGraphics::kAuto;
-  std::optional<std::filesystem::path> shots;
+  ShotOptions shots;
 };
 
 // What the terminal said it can do.
