@@ -3,7 +3,8 @@
 the end of a full run and of an ESC run is held pixel for pixel against the headless run's
 shots of the same keys; Ctrl+Pause answers nothing; a tap is a key, and on a touch screen
 the first screen has an ESC of its own; a burst of keys answers
-one wait each; a missing picture gives the run-time error report; a dropped PNG that fits
+one wait each; a missing picture gives the run-time error report, and a BSAVE file of the
+visitor's own stands in for it; a dropped PNG that fits
 becomes the same image file `bax frompng` makes and runs in the headline's place, one that
 does not fit is refused in bax's words; the single file opens from the disk.
 
@@ -284,6 +285,21 @@ try:
     _, _, notice = read_png(os.path.join(full_shots, "01.png"))
     if canvas() == notice:
         fail("the report is not on the screen")
+    if "PNTCAN.BAX" not in driver.find_element(By.ID, "ended-picture").text:
+        fail("the page does not name the picture that could not be loaded")
+    chosen = driver.find_element(By.ID, "place")
+    if "PaintCanBlock" not in chosen.find_elements(By.TAG_NAME, "option")[int(chosen.get_attribute("value"))].text:
+        fail("the chooser is not ready for the missing picture's place")
+    # The visitor's own BSAVE file in its place: the run starts again and goes on as usual.
+    driver.find_element(By.ID, "picture").send_keys(os.path.join(assets, "PNTCAN.BAX"))
+    until("the new run", lambda: dataset("exit") is None)
+    wait_for(1)
+    same_as(os.path.join(full_shots, "01.png"), "the first screen with the missing picture given")
+    keys("a")
+    wait_for(2)
+    keys("b")
+    wait_for(3)
+    same_as(os.path.join(full_shots, "03.png"), "page 2 with the missing picture given")
 
     # The visitor's own picture. A PNG that fits goes in the headline's place: the image file
     # is byte for byte what bax frompng makes, the page shows its DIM line, and the run starts

@@ -1,9 +1,11 @@
 // The tutorial in a browser: runs it on the emulated PC again and again, each run until its
 // end or until the page starts it again (with the visitor's own picture, say), and answers
-// the page's calls. The pictures are in the PC's directory before main starts.
+// the page's calls. The site's pictures are in the PC's directory before main starts; the
+// visitor's own stand in for them under their names, as `korvanel --picture` does.
 #include <emscripten.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,22 +16,27 @@
 #include "pc/pc.hpp"
 
 EM_JS(void, page_run_begins, (), { Module.page.runBegins(); });
-EM_JS(void, page_run_ended, (int code, const char* console),
-      { Module.page.runEnded(code, UTF8ToString(console)); });
+EM_JS(void, page_run_ended, (int code, const char* console, const char* failed, const char* why), {
+  Module.page.runEnded(code, UTF8ToString(console), UTF8ToString(failed), UTF8ToString(why));
+});
 
 namespace {
 
 using namespace korvanel;
 
-// The PC's current directory, where the page puts the pictures.
+// The PC's current directory, where the page puts the site's pictures, and the folder of
+// the visitor's own.
 constexpr const char* kDirectory = "/pc";
+constexpr const char* kOwnDirectory = "/own";
 
 front::WebHost* live = nullptr;  // the host of the run in progress
 bool restart = false;            // asked for between runs
+pc::FileOverlay own_pictures;    // by the DOS names they stand in for
 
 pc::PcConfig PageConfig() {
   pc::PcConfig config;
   config.directory = kDirectory;
+  config.file_overlay = own_pictures;
   // The page's screen is the console, as a window's is: the report is shown on it.
   config.stdin_is_console = true;
   config.stdout_is_console = true;
@@ -55,10 +62,14 @@ bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 
 int Accept(const bax::TutorialBuffer& buffer) {
   if (!own.error.empty()) return 0;
-  if (!WriteFile(std::string(kDirectory) + "/" + std::string(buffer.file), own.file)) {
-    own.error = "cannot put the picture in place of " + std::string(buffer.file);
+  const std::string name(buffer.file);
+  const std::string path = std::string(kOwnDirectory) + "/" + name;
+  std::filesystem::create_directories(kOwnDirectory);
+  if (!WriteFile(path, own.file)) {
+    own.error = "cannot put the picture in place of " + name;
     return 0;
   }
+  own_pictures[name] = path;
   return 1;
 }
 
@@ -158,7 +169,9 @@ int main() {
     }
     if (stopped) continue;
     restart = false;
-    page_run_ended(result.exit_code, result.console.c_str());
+    const runtime::FailedLoad failed = result.failed_load.value_or(runtime::FailedLoad{});
+    page_run_ended(result.exit_code, result.console.c_str(), failed.name.c_str(),
+                   failed.why.c_str());
     // Nothing runs until the page starts the tutorial again.
     while (!restart) front::SleepUntilWoken();
   }

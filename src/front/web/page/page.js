@@ -23,6 +23,7 @@ var Module = (function () {
   const ended = document.getElementById('ended');
   const endedText = document.getElementById('ended-text');
   const endedConsole = document.getElementById('ended-console');
+  const endedPicture = document.getElementById('ended-picture');
   const chooser = document.getElementById('picture');
   const place = document.getElementById('place');
   const dim = document.getElementById('dim');
@@ -146,7 +147,7 @@ var Module = (function () {
       ended.hidden = true;
       showEsc();
     },
-    runEnded(code, console) {
+    runEnded(code, console, failed, why) {
       running = false;
       body.dataset.exit = String(code);
       endedText.textContent = code === 255
@@ -154,6 +155,15 @@ var Module = (function () {
           : 'The tutorial has ended (exit code ' + code + ').';
       endedConsole.textContent = console.replace(/\r\n/g, '\n').trim();
       endedConsole.hidden = console === '';
+      // A picture that could not be loaded: the chooser is made ready for one in its place.
+      endedPicture.hidden = failed === '';
+      if (failed !== '') {
+        const index = Array.from(place.options).findIndex(
+            (option) => option.dataset.file === failed.toUpperCase());
+        if (index >= 0) place.selectedIndex = index;
+        endedPicture.textContent = failed.toUpperCase() + ' could not be loaded (' + why +
+            '): choose a picture of your own for it below, or put the file beside the page.';
+      }
       ended.hidden = false;
       showEsc();
     },
@@ -274,6 +284,7 @@ var Module = (function () {
         const [name, file, where] = line.split('\t');
         const option = document.createElement('option');
         option.value = String(i);
+        option.dataset.file = file;
         option.textContent = name + ' (' + file + '), ' + where;
         place.appendChild(option);
       });
