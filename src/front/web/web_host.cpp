@@ -62,15 +62,18 @@ bool WebHost::GivePending(pc::HostLink& pc) {
   bool gave = false;
   // A key-down is held back while the BIOS buffer is full, where it would be dropped: keys
   // typed in a burst reach the program one wait at a time.
-  while (!pending_.empty()) {
-    const pc::KeyEvent event = pending_.front();
+  for (; given_ < pending_.size(); ++given_) {
+    const pc::KeyEvent event = pending_[given_];
     if (event.down && pc.KeyBufferFull()) break;
     if (event == kReleaseAll)
       pc.ReleaseKeys();
     else
       pc.Key(event);
-    pending_.pop_front();
     gave = true;
+  }
+  if (given_ == pending_.size()) {
+    pending_.clear();
+    given_ = 0;
   }
   return gave;
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -43,7 +42,8 @@ class WebHost final : public pc::Host {
   bool GivePending(pc::HostLink& pc);
 
   WebKeyboard keyboard_;
-  std::deque<pc::KeyEvent> pending_;
+  std::vector<pc::KeyEvent> pending_;  // for the PC, from pending_[given_] on
+  std::size_t given_ = 0;
   bool stop_ = false;
   std::uint64_t shown_ = 0;
   bool shown_once_ = false;

@@ -5,7 +5,6 @@
 #include <emscripten.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,7 +24,7 @@ namespace {
 using namespace korvanel;
 
 // The PC's current directory, where the page puts the site's pictures, and the folder of
-// the visitor's own.
+// the visitor's own (both made by the page).
 constexpr const char* kDirectory = "/pc";
 constexpr const char* kOwnDirectory = "/own";
 
@@ -64,7 +63,6 @@ int Accept(const bax::TutorialBuffer& buffer) {
   if (!own.error.empty()) return 0;
   const std::string name(buffer.file);
   const std::string path = std::string(kOwnDirectory) + "/" + name;
-  std::filesystem::create_directories(kOwnDirectory);
   if (!WriteFile(path, own.file)) {
     own.error = "cannot put the picture in place of " + name;
     return 0;

@@ -272,6 +272,7 @@ var Module = (function () {
       Module.addRunDependency('pictures');
       pictures.then((list) => {
         Module.FS.mkdir('/pc');
+        Module.FS.mkdir('/own');
         list.forEach((bytes, i) => {
           if (bytes !== null) Module.FS.writeFile('/pc/' + kPictures[i], bytes);
         });
