@@ -27,6 +27,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 site = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-web/site")
 LOADS = 15
 IDLE_SECONDS = 10
+SETTLE_AFTER_LOAD = 40
 
 print("== site size", site)
 total = total_gz = 0
@@ -116,29 +117,37 @@ try:
         window.setInterval = (...a) => { benchWakes.timers++; return timeout(...a); };
         window.requestAnimationFrame = (...a) => { benchWakes.frames++; return frame(...a); };"""
 
+    def share(seconds):
+        before = browser_cpu_seconds()
+        time.sleep(seconds)
+        after = browser_cpu_seconds()
+        return [100 * (b - a) / seconds for a, b in zip(before, after)]
+
     def idle(what):
         driver.execute_script(count_wakes)
-        time.sleep(2)  # what the last key set going settles first
-        before = browser_cpu_seconds()
-        time.sleep(IDLE_SECONDS)
-        after = browser_cpu_seconds()
+        used = share(IDLE_SECONDS)
         wakes = driver.execute_script("return window.benchWakes")
-        share = [100 * (b - a) / IDLE_SECONDS for a, b in zip(before, after)]
-        print(f"  {what:<34} browser {share[0]:5.2f}%, page {share[1]:5.2f}% of a core; "
+        print(f"  {what:<36} browser {used[0]:5.2f}%, page {used[1]:5.2f}% of a core; "
               f"{wakes['timers']} timers, {wakes['frames']} animation frames asked for")
 
     driver.get("about:blank")
     driver.execute_script("document.body.dataset.x = 1")
     idle("an empty page (the browser alone)")
     driver.get(url)
+    loaded = time.monotonic()
     until(lambda: driver.execute_script("return document.body.dataset.waits === '1'"))
     idle("the first screen's wait")
     driver.execute_script("document.getElementById('screen').focus()")
     for n in (2, 3, 4, 5, 6, 7):
         ActionChains(driver).send_keys("a").perform()
         until(lambda: driver.execute_script(f"return document.body.dataset.waits === '{n}'"))
+    # About 30 s after a page has loaded the browser does a piece of work of its own, once
+    # (no timer of the page runs, and the program sleeps); the settled wait is measured
+    # after it, and the time up to then is shown as it is.
+    settling = share(max(1.0, SETTLE_AFTER_LOAD - (time.monotonic() - loaded)))
+    print(f"  {'up to %d s after the load' % SETTLE_AFTER_LOAD:<36} browser {settling[0]:5.2f}%, "
+          f"page {settling[1]:5.2f}% of a core")
     idle("the listing page's wait (wait 7)")
-    idle("the same wait, 12 s on")
 finally:
     driver.quit()
     server.shutdown()
