@@ -64,9 +64,9 @@ void Runtime::ClearScreen() {
   if (display_.mode == 9) {
     // All 640x350 pixels, whatever the number of text rows.
     pc::Ega& ega = pc_.ega();
-    ega.OutWord(pc::kGraphicsIndex, 0x0205);
-    for (std::uint32_t a = 0; a < pc::Ega::kBytesPerRow * pc::Ega::kHeight; ++a) ega.Write(a, 0);
-    ega.OutWord(pc::kGraphicsIndex, 0x0005);
+    ega.SetMode(0x02);
+    ega.WriteRun(0, pc::Ega::kBytesPerRow * pc::Ega::kHeight, 0);
+    ega.SetMode(0x00);
     display_.graphics_x = 320;
     display_.graphics_y = 175;
   } else {

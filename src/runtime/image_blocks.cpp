@@ -14,21 +14,13 @@ namespace {
 
 constexpr int kRowBytes = pc::Ega::kBytesPerRow;
 
-void SetGraphics(pc::Ega& ega, pc::GraphicsRegister index, std::uint8_t value) {
-  ega.OutWord(pc::kGraphicsIndex, static_cast<std::uint16_t>(value << 8 | index));
-}
-
-void SetMapMask(pc::Ega& ega, std::uint8_t planes) {
-  ega.OutWord(pc::kSequencerIndex, static_cast<std::uint16_t>(planes << 8 | pc::kMapMask));
-}
-
 // Back to the values the drawing routines rely on finding.
 void RestRegisters(pc::Ega& ega) {
-  SetMapMask(ega, 0x0F);
-  SetGraphics(ega, pc::kDataRotate, 0x00);
-  SetGraphics(ega, pc::kBitMask, 0xFF);
-  SetGraphics(ega, pc::kReadMapSelect, 0);
-  SetGraphics(ega, pc::kMode, 0x00);
+  ega.SetMapMask(0x0F);
+  ega.SetDataRotate(0x00);
+  ega.SetBitMask(0xFF);
+  ega.SetReadMapSelect(0);
+  ega.SetMode(0x00);
 }
 
 std::size_t BlockSize(std::size_t width, std::size_t height) {
@@ -86,7 +78,7 @@ void Runtime::GetBlock(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::i
   for (int y = top; y <= bottom; ++y) {
     const auto first = static_cast<std::uint32_t>(y * kRowBytes + left / 8);
     for (std::uint8_t plane = 0; plane < 4; ++plane) {
-      SetGraphics(ega, pc::kReadMapSelect, plane);
+      ega.SetReadMapSelect(plane);
       unsigned held = ega.Read(first);
       for (int i = 0; i < plane_row; ++i) {
         const unsigned next =
@@ -121,7 +113,7 @@ void Runtime::PutBlock(std::int16_t x, std::int16_t y, const ImageBuffer& buffer
   if (action < PutOr || action > PutXor) RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
 
   pc::Ega& ega = pc_.ega();
-  SetGraphics(ega, pc::kDataRotate, kActionFunction[static_cast<std::size_t>(action)]);
+  ega.SetDataRotate(kActionFunction[static_cast<std::size_t>(action)]);
   const bool complement = action == PutPreset;
   // OR, AND and XOR combine every byte with the screen; the copies need the screen only
   // under the edge masks.
@@ -137,7 +129,7 @@ void Runtime::PutBlock(std::int16_t x, std::int16_t y, const ImageBuffer& buffer
   for (int row = 0; row < height; ++row) {
     const auto first = static_cast<std::uint32_t>((y + row) * kRowBytes + x / 8);
     for (int plane = 0; plane < 4; ++plane, source += plane_row) {
-      SetMapMask(ega, static_cast<std::uint8_t>(1 << plane));
+      ega.SetMapMask(static_cast<std::uint8_t>(1 << plane));
       unsigned carry = 0;
       for (int j = 0; j < touched; ++j) {
         const unsigned next = j < plane_row ? source[j] : 0;
@@ -148,7 +140,7 @@ void Runtime::PutBlock(std::int16_t x, std::int16_t y, const ImageBuffer& buffer
         if (j == 0) mask &= first_mask;
         if (j == touched - 1) mask &= last_mask;
         if (mask != bit_mask) {
-          SetGraphics(ega, pc::kBitMask, mask);
+          ega.SetBitMask(mask);
           bit_mask = mask;
         }
         const auto offset = first + static_cast<std::uint32_t>(j);
