@@ -43,27 +43,31 @@ def fail(text):
     sys.exit(1)
 
 
-# --- PNG in and out, enough for the shots (8-bit RGB or RGBA) and a test picture ---------
+# --- PNG in and out, enough for the shots (palette or 8-bit RGB) and a test picture ---------
 
 def read_png(path):
     with open(path, "rb") as f:
         data = f.read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         fail(f"{path} is not a PNG")
-    pos, idat, width, height, kind = 8, b"", 0, 0, 0
+    pos, idat, width, height, kind, depth, palette = 8, b"", 0, 0, 0, 8, b""
     while pos < len(data):
         length, tag = struct.unpack(">I4s", data[pos:pos + 8])
         body = data[pos + 8:pos + 8 + length]
         if tag == b"IHDR":
             width, height, depth, kind, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            if depth != 8 or kind not in (2, 6) or interlace:
-                fail(f"{path}: only 8-bit RGB or RGBA PNGs are read here")
+            if interlace or not ((kind in (2, 6) and depth == 8) or
+                                 (kind == 3 and depth in (1, 2, 4, 8))):
+                fail(f"{path}: only 8-bit RGB or RGBA and palette PNGs are read here")
+        elif tag == b"PLTE":
+            palette = body
         elif tag == b"IDAT":
             idat += body
         pos += 12 + length
-    channels = 3 if kind == 2 else 4
+    # Bytes a pixel for the filters (at least one), and bytes a row.
+    channels = {2: 3, 6: 4, 3: 1}[kind]
+    stride = (width * channels * depth + 7) // 8
     raw = zlib.decompress(idat)
-    stride = width * channels
     rows, prior = [], bytearray(stride)
     for y in range(height):
         start = y * (stride + 1)
@@ -84,7 +88,13 @@ def read_png(path):
                 pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
                 pred = left if pa <= pb and pa <= pc else up if pb <= pc else corner
                 row[i] = (row[i] + pred) & 255
-        rows.append(bytes(row))
+        if kind == 3:
+            per_byte = 8 // depth
+            indices = [(row[x // per_byte] >> (8 - depth * (x % per_byte + 1))) & ((1 << depth) - 1)
+                       for x in range(width)]
+            rows.append(b"".join(palette[3 * n:3 * n + 3] for n in indices))
+        else:
+            rows.append(bytes(row))
         prior = row
     pixels = b"".join(rows)
     if channels == 4:
