@@ -51,8 +51,8 @@ class HostLink {
   virtual bool KeyBufferFull() const = 0;
   // Every key up, when the host's keyboard goes away (a window losing focus).
   virtual void ReleaseKeys() = 0;
-  // When the sleep under way ends by itself, if it has a limit: a host that blocks until
-  // input wakes by then.
+  // When the program's sleep ends by itself, while it is in a sleep with a limit: a host
+  // that waits for input waits no longer than that.
   virtual std::optional<std::chrono::steady_clock::time_point> SleepDeadline() const = 0;
 
  protected:

@@ -6,6 +6,7 @@ pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 set(e2e_dir ${CMAKE_CURRENT_SOURCE_DIR}/front)
 add_executable(korvanel_e2e_helper ${e2e_dir}/tools/e2e_helper.cpp)
 target_include_directories(korvanel_e2e_helper PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+korvanel_quiet_gcc12(korvanel_e2e_helper)
 target_link_libraries(korvanel_e2e_helper PRIVATE korvanel_front_window korvanel_front_terminal PkgConfig::X11)
 
 foreach(run window terminal)
@@ -30,6 +31,15 @@ if(Python3_FOUND)
     set_tests_properties(e2e_terminal_typeahead_${graphics} PROPERTIES TIMEOUT 300
       ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
   endforeach()
+  # On a pseudo-terminal of the test's own: each signal that ends a program, and the line
+  # after pictures the terminal never confirmed.
+  foreach(run signals unanswered)
+    add_test(NAME e2e_terminal_${run}
+      COMMAND Python3::Interpreter ${e2e_dir}/terminal_${run}_e2e.py $<TARGET_FILE:korvanel>
+        ${PROJECT_SOURCE_DIR}/assets)
+    set_tests_properties(e2e_terminal_${run} PROPERTIES TIMEOUT 300
+      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  endforeach()
 endif()
 
 # bax view in the terminal, and its refusals where there is nothing to show it in.
@@ -44,3 +54,25 @@ endif()
 add_test(NAME e2e_install
   COMMAND ${e2e_dir}/install_e2e.sh ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR})
 set_tests_properties(e2e_install PROPERTIES TIMEOUT 300)
+
+# What each process loads: a headless run and bax info no frontend libraries.
+add_test(NAME e2e_libraries
+  COMMAND ${e2e_dir}/libraries_e2e.sh $<TARGET_FILE:korvanel> $<TARGET_FILE:bax>
+    ${PROJECT_SOURCE_DIR}/assets)
+set_tests_properties(e2e_libraries PROPERTIES TIMEOUT 120)
+
+# The pictures a user meets: the line naming one that cannot be loaded, and --picture.
+add_test(NAME e2e_pictures
+  COMMAND ${e2e_dir}/pictures_e2e.sh $<TARGET_FILE:korvanel> ${PROJECT_SOURCE_DIR}/assets)
+set_tests_properties(e2e_pictures PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+# --start in the window and the terminal.
+add_test(NAME e2e_start
+  COMMAND ${e2e_dir}/start_e2e.sh $<TARGET_FILE:korvanel> $<TARGET_FILE:korvanel_e2e_helper>
+    ${PROJECT_SOURCE_DIR}/assets)
+set_tests_properties(e2e_start PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+  ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+# The completions and manual pages name every option, and Tab completes in bash and zsh.
+add_test(NAME e2e_completion
+  COMMAND ${e2e_dir}/completion_e2e.sh $<TARGET_FILE:korvanel> $<TARGET_FILE:bax>
+    ${PROJECT_SOURCE_DIR}/data)
+set_tests_properties(e2e_completion PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)

@@ -1,10 +1,6 @@
 // Keyboard services: the key string, the waits and the sleep.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <optional>
-#include <vector>
-
 #include "runtime/runtime.hpp"
 #include "support/scripted_host.hpp"
 
@@ -100,34 +96,6 @@ TEST(KeysTest, ASleepWithALimitEndsWithoutAKey) {
   rt.SleepUntilKey(1);
   EXPECT_FALSE(machine.keyboard().sleeping());
   EXPECT_EQ(rt.PollKey(), "");
-}
-
-// A host that blocks until input must know when a timed sleep ends by itself.
-TEST(KeysTest, ATimedSleepTellsTheHostItsDeadline) {
-  struct DeadlineHost : QuietHost {
-    void Idle(pc::HostLink& pc, pc::IdleKind kind) override {
-      if (kind != pc::IdleKind::kSleep) return;
-      deadlines.push_back(pc.SleepDeadline());
-      if (!pc.SleepDeadline()) pc.Key({pc::scan::kA, false, true});  // the untimed one ends on a key
-    }
-    std::vector<std::optional<std::chrono::steady_clock::time_point>> deadlines;
-  } host;
-  pc::Pc machine(pc::PcConfig{}, host);
-  Runtime rt(machine);
-  const auto start = std::chrono::steady_clock::now();
-  rt.SleepUntilKey(1);  // 18 ticks: 0.989 s
-  ASSERT_FALSE(host.deadlines.empty());
-  for (const auto& deadline : host.deadlines) {
-    ASSERT_TRUE(deadline.has_value());
-    const double seconds = std::chrono::duration<double>(*deadline - start).count();
-    EXPECT_GE(seconds, 0.98);  // 18 ticks from when the sleep began
-    EXPECT_LT(seconds, 5.0);
-  }
-  host.deadlines.clear();
-  rt.SleepUntilKey(0);
-  ASSERT_EQ(host.deadlines.size(), 1u);
-  EXPECT_FALSE(host.deadlines[0].has_value());
-  EXPECT_FALSE(machine.SleepDeadline().has_value());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "bax/cli.hpp"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ constexpr const char* kFooter =
     "then the saved array, which holds GET blocks: width, height, then each row as four\n"
     "plane rows. frompng writes segment 0x9000, offset 0x0000 (a BASIC array at the start\n"
     "of its segment) and exactly the block's bytes.\n"
+    "A file to read is a regular file, or - for standard input; a file to write appears\n"
+    "whole or not at all, or goes straight to a device, a FIFO or - (standard output).\n"
     "view shows the block in a window when there is a display, else in this terminal when\n"
     "standard input and output are one; --window or --terminal choose by hand.\n"
     "Exit codes: 0 done, 1 a file could not be read, converted or written, 2 bad command line\n"
@@ -79,6 +82,8 @@ int Info(const Commands& c, std::ostream& out, std::ostream& err) {
 }
 
 int ToPng(Commands& c, std::ostream& err) {
+  if (c.topng_all && c.topng_out == "-")
+    throw Error("--all writes a file for each block: give OUT as a file name, not -");
   if (!c.topng_palette.empty()) c.topng.palette = ParsePaletteValues(c.topng_palette);
   const BsaveFile file = ReadBsaveFile(c.topng_in);
   std::vector<BlockPicture> pictures;
@@ -93,7 +98,7 @@ int ToPng(Commands& c, std::ostream& err) {
   for (std::size_t i = 0; i < pictures.size(); ++i)
     outputs.push_back({c.topng_all ? Numbered(c.topng_out, i + 1) : fs::path(c.topng_out),
                        PngFromPicture(pictures[i].picture, c.topng)});
-  WriteFilesAtomically(outputs);
+  WriteOutputFiles(outputs, {c.topng_in});
   return 0;
 }
 
@@ -125,8 +130,36 @@ int FromPng(Commands& c) {
   std::vector<OutputFile> outputs;
   if (converted.mask) outputs.push_back({c.frompng_mask, ImageFileBytes(*converted.mask)});
   outputs.push_back({c.frompng_out, picture_file});
-  WriteFilesAtomically(outputs);
+  WriteOutputFiles(outputs, {c.frompng_in});
   return 0;
+}
+
+// CLI11 answers --help as soon as it meets it, whatever else the line holds; an unknown
+// option beside it makes a bad command line all the same. Returns the first such option.
+std::string UnknownOptionBesideHelp(const CLI::App& app, int argc, const char* const* argv) {
+  const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
+  if (std::find_if(words.begin(), words.end(), [](const std::string& word) {
+        return word == "--help" || word == "-h";
+      }) == words.end())
+    return {};
+  const CLI::App* command = &app;
+  for (const std::string& word : words) {
+    if (word == "--") break;
+    if (word.size() < 2 || word[0] != '-') {
+      if (command == &app)
+        for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+          if (sub->check_name(word)) command = sub;
+      continue;
+    }
+    const std::string name = word.substr(0, word.find('='));
+    const auto knows = [&name](const CLI::App* in) {
+      return !in->get_options([&name](const CLI::Option* o) {
+                  return o->check_name(name);
+                }).empty();
+    };
+    if (!knows(command) && !knows(&app)) return word;
+  }
+  return {};
 }
 
 }  // namespace
@@ -183,6 +216,10 @@ int RunBax(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   if (!first.empty() && first[0] != '-' && first != "info" && first != "topng" &&
       first != "frompng" && first != "view") {
     err << "bax: no command " << first << "; the commands are info, topng, frompng and view\n";
+    return 2;
+  }
+  if (const std::string unknown = UnknownOptionBesideHelp(app, argc, argv); !unknown.empty()) {
+    err << "bax: unknown option " << unknown << " (bax --help for more)\n";
     return 2;
   }
   try {

@@ -6,7 +6,7 @@
 
 namespace korvanel::front {
 
-HeadlessHost::HeadlessHost(KeyScript keys, std::optional<std::filesystem::path> shots)
+HeadlessHost::HeadlessHost(KeyScript keys, ShotOptions shots)
     : keys_(std::move(keys)), shots_(std::move(shots)) {}
 
 void HeadlessHost::TypeEarlyKeys(pc::HostLink& pc) {

@@ -15,7 +15,7 @@ class HeadlessHost final : public pc::Host {
  public:
   // With a shots directory, DIR/01.png, 02.png, ... are written as each key wait begins and
   // DIR/end.png as the program ends.
-  HeadlessHost(KeyScript keys, std::optional<std::filesystem::path> shots);
+  HeadlessHost(KeyScript keys, ShotOptions shots);
 
   // Types the early keys; call once before the program runs.
   void TypeEarlyKeys(pc::HostLink& pc);

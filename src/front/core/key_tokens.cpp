@@ -1,5 +1,6 @@
 #include "front/core/key_tokens.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <sstream>
@@ -15,38 +16,22 @@ struct NamedKey {
 };
 
 constexpr std::array<NamedKey, 32> kNamedKeys{{
-    {"space", pc::scan::kSpace, false},
-    {"esc", pc::scan::kEscape, false},
-    {"enter", pc::scan::kEnter, false},
-    {"tab", pc::scan::kTab, false},
-    {"bksp", pc::scan::kBackspace, false},
-    {"f1", 0x3B, false},
-    {"f2", 0x3C, false},
-    {"f3", 0x3D, false},
-    {"f4", 0x3E, false},
-    {"f5", 0x3F, false},
-    {"f6", 0x40, false},
-    {"f7", 0x41, false},
-    {"f8", 0x42, false},
-    {"f9", 0x43, false},
-    {"f10", 0x44, false},
-    {"f11", pc::scan::kF11, false},
-    {"f12", pc::scan::kF12, false},
-    {"up", pc::scan::kUp, true},
-    {"down", pc::scan::kDown, true},
-    {"left", pc::scan::kLeft, true},
-    {"right", pc::scan::kRight, true},
-    {"home", pc::scan::kHome, true},
-    {"end", pc::scan::kEnd, true},
-    {"pgup", pc::scan::kPageUp, true},
-    {"pgdn", pc::scan::kPageDown, true},
-    {"ins", pc::scan::kInsert, true},
-    {"del", pc::scan::kDelete, true},
-    {"shift", pc::scan::kLeftShift, false},
-    {"ctrl", pc::scan::kCtrl, false},
-    {"alt", pc::scan::kAlt, false},
-    {"break", pc::scan::kScrollLock, true},
-    {"comma", 0x33, false},
+    {"space", pc::scan::kSpace, false},     {"esc", pc::scan::kEscape, false},
+    {"enter", pc::scan::kEnter, false},     {"tab", pc::scan::kTab, false},
+    {"bksp", pc::scan::kBackspace, false},  {"f1", pc::scan::kF1, false},
+    {"f2", pc::scan::kF2, false},           {"f3", pc::scan::kF3, false},
+    {"f4", pc::scan::kF4, false},           {"f5", pc::scan::kF5, false},
+    {"f6", pc::scan::kF6, false},           {"f7", pc::scan::kF7, false},
+    {"f8", pc::scan::kF8, false},           {"f9", pc::scan::kF9, false},
+    {"f10", pc::scan::kF10, false},         {"f11", pc::scan::kF11, false},
+    {"f12", pc::scan::kF12, false},         {"up", pc::scan::kUp, true},
+    {"down", pc::scan::kDown, true},        {"left", pc::scan::kLeft, true},
+    {"right", pc::scan::kRight, true},      {"home", pc::scan::kHome, true},
+    {"end", pc::scan::kEnd, true},          {"pgup", pc::scan::kPageUp, true},
+    {"pgdn", pc::scan::kPageDown, true},    {"ins", pc::scan::kInsert, true},
+    {"del", pc::scan::kDelete, true},       {"shift", pc::scan::kLeftShift, false},
+    {"ctrl", pc::scan::kCtrl, false},       {"alt", pc::scan::kAlt, false},
+    {"break", pc::scan::kScrollLock, true}, {"comma", pc::scan::kComma, false},
 }};
 
 KeyPress Tap(std::uint8_t scan_code, bool extended) {
@@ -60,9 +45,23 @@ KeyPress WithModifier(std::uint8_t modifier, KeyPress inner) {
   return press;
 }
 
-}  // namespace
+// Whether a press takes down a key it already holds: ctrl+ctrl+a, or shift+A (A is Shift+a).
+bool PressesAHeldKey(const KeyPress& press) {
+  std::vector<pc::KeyEvent> held;
+  for (const pc::KeyEvent& event : press) {
+    const auto same = [&](const pc::KeyEvent& h) {
+      return h.scan == event.scan && h.extended == event.extended;
+    };
+    const auto at = std::find_if(held.begin(), held.end(), same);
+    if (event.down && at != held.end()) return true;
+    if (event.down) held.push_back(event);
+    if (!event.down && at != held.end()) held.erase(at);
+  }
+  return false;
+}
 
-std::optional<KeyPress> PressForName(std::string_view name) {
+// The events a name spells, whether or not they hold a key twice.
+std::optional<KeyPress> BuildPress(std::string_view name) {
   if (name.empty()) return std::nullopt;
   if (name.size() == 1) {
     const char c = name[0];
@@ -77,7 +76,7 @@ std::optional<KeyPress> PressForName(std::string_view name) {
             {"alt+", pc::scan::kAlt},
             {"shift+", pc::scan::kLeftShift}}}) {
     if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix) {
-      auto inner = PressForName(name.substr(prefix.size()));
+      auto inner = BuildPress(name.substr(prefix.size()));
       if (!inner) return std::nullopt;
       return WithModifier(modifier, *inner);
     }
@@ -89,6 +88,14 @@ std::optional<KeyPress> PressForName(std::string_view name) {
     }
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<KeyPress> PressForName(std::string_view name) {
+  std::optional<KeyPress> press = BuildPress(name);
+  if (press && PressesAHeldKey(*press)) return std::nullopt;
+  return press;
 }
 
 std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string& error) {
@@ -109,7 +116,8 @@ std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string& erro
                                                 pc::scan::kCtrl, Tap(pc::scan::kScrollLock, true)))
                                           : PressForName(name);
       if (!press) {
-        error = "unknown key '" + std::string(name) + "' in --keys";
+        error = BuildPress(name) ? "'" + std::string(name) + "' in --keys holds a key twice"
+                                 : "unknown key '" + std::string(name) + "' in --keys";
         return std::nullopt;
       }
       group.push_back(*press);
@@ -132,7 +140,8 @@ const char* const kKeyNamesHelp =
     "  space esc enter tab bksp f1 ... f12;\n"
     "  grey keys: up down left right home end pgup pgdn ins del;\n"
     "  modifiers alone: shift ctrl alt;\n"
-    "  ctrl+KEY, alt+KEY, shift+KEY (KEY any of the above), and ctrl+break;\n"
+    "  ctrl+KEY, alt+KEY, shift+KEY (KEY any of the above but the same modifier: not\n"
+    "  ctrl+ctrl+x, nor shift+A, as A is Shift+a), and ctrl+break;\n"
     "  KEY,KEY,... (no spaces): several keys pressed at once, typed ahead;\n"
     "  pre:KEY or pre:KEY,KEY: typed before the first wait, while the start loads run.\n"
     "When the program waits and no token is left, it ends with exit code 3.\n";

@@ -5,13 +5,18 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "script/pictures.hpp"
 
 namespace korvanel::front {
 
 const char* const kUsage =
-    "usage: korvanel [--window | --terminal] [--dir DIR] [--shots DIR] [--fullscreen] [--scale N]\n"
+    "usage: korvanel [--window | --terminal] [--dir DIR] [--picture NAME=FILE] [--start N]\n"
+    "                [--shots DIR [--shots-aspect 4:3]] [--fullscreen] [--scale N]\n"
     "                [--aspect 4:3|square|stretch] [--terminal-graphics text|mosaic|sixel|kitty]\n"
-    "       korvanel [--dir DIR] --headless [--keys \"TOKENS\"] [--shots DIR]\n"
+    "       korvanel [--dir DIR] [--picture NAME=FILE] [--start N] --headless [--keys \"TOKENS\"]\n"
+    "                [--shots DIR [--shots-aspect 4:3]]\n"
     "       korvanel --help | --version\n";
 
 const char* const kHelp =
@@ -26,10 +31,23 @@ const char* const kHelp =
     "  --headless        run without showing anything; keys come from --keys\n"
     "  --keys \"TOKENS\"   the key presses of a headless run (see below)\n"
     "  --shots DIR       write DIR/01.png, 02.png, ... as each key wait begins (the notice's\n"
-    "                    wait is 01) and DIR/end.png as the program ends: 640x350 RGB\n"
-    "  --dir DIR         the directory that holds the image files (default: the current\n"
-    "                    directory if it holds any of them, else the installed pictures)\n"
-    "  --help, --version\n"
+    "                    wait is 01) and DIR/end.png as the program ends: 640x350, 16\n"
+    "                    palette colours\n"
+    "  --shots-aspect A  square (default) or 4:3: each shot 640x480, its rows repeated evenly\n"
+    "                    (sharp pixels), the shape the PC's monitor showed\n"
+    "  --dir DIR         the directory that holds the image files, the PC's disk: a file\n"
+    "                    missing there stops the tutorial with its report (default: the\n"
+    "                    current directory if it holds any of them, else the installed ones)\n"
+    "  --picture NAME=FILE\n"
+    "                    FILE in place of the picture NAME (KORVANEL.BAX, PNTCAN.BAX, 1PT.BAX,\n"
+    "                    HOVRAT.BAX or P11.BAX, any letter case), the others found as without\n"
+    "                    it; once for each picture to replace\n"
+    "  --start N         begin at screen N, the screens before it run unseen, a key given for\n"
+    "                    each of their waits: 0 the notice (the default), 1 the title page, 2\n"
+    "                    and 3 the introduction, 4 the description with the headline's move,\n"
+    "                    5 the listing, 6 further images and rules, 7 the closing page\n"
+    "  -h, --help        this text\n"
+    "  -V, --version     the version\n"
     "\n"
     "Window:\n"
     "  --fullscreen      start in fullscreen; Alt+Enter switches between window and fullscreen\n"
@@ -44,7 +62,8 @@ const char* const kHelp =
     "  Alt alone reaches the PC when released. Closing the window ends the program with exit\n"
     "  code 4.\n"
     "\n"
-    "Terminal (at least 80x25):\n"
+    "Terminal (at least 80x24; at 80x24 a row of the page without text is left out, and a\n"
+    "larger terminal shows the page in its middle, on a screen of its own):\n"
     "  --terminal-graphics G   how the graphics pages are shown: text (the page's characters,\n"
     "                    elsewhere each cell blank in its main colour), mosaic (its characters,\n"
     "                    coloured blocks elsewhere), sixel or kitty (the full picture); by\n"
@@ -54,8 +73,8 @@ const char* const kHelp =
     "  the Pause and ScrollLock keys (so Ctrl+Break); in others a modifier reaches the PC only\n"
     "  with another key (press another key on the first screen) and there is no Ctrl+Break.\n"
     "  Characters a US keyboard lacks (such as e with an accent) are typed as Alt and their\n"
-    "  code on the keypad. The run ends after its key presses; SIGTERM or SIGHUP end it at\n"
-    "  once, the terminal given back.\n"
+    "  code on the keypad. The run ends after its key presses; SIGTERM, SIGHUP or any other\n"
+    "  signal that ends a program ends it at once, the terminal given back.\n"
     "\n"
     "Exit codes: 0 normal end or ESC on the first screen; 255 run-time error (the report is\n"
     "on standard output, after the window or terminal has been given back); 2 bad command\n"
@@ -79,10 +98,35 @@ constexpr Named<TerminalGraphics> kTerminalGraphics[] = {{"text", TerminalGraphi
                                                          {"sixel", TerminalGraphics::kSixel},
                                                          {"kitty", TerminalGraphics::kKitty}};
 
+constexpr Named<ShotShape> kShotShapes[] = {{"square", ShotShape::kSquare},
+                                            {"4:3", ShotShape::kFourThree}};
+
 template <typename T, std::size_t N>
 std::optional<T> Lookup(const Named<T> (&table)[N], std::string_view name) {
   for (const auto& row : table)
     if (row.name == name) return row.value;
+  return std::nullopt;
+}
+
+// NAME=FILE: NAME one of the tutorial's picture files in any letter case, FILE not empty.
+std::optional<PictureChoice> ReadPictureChoice(std::string_view value, std::string& error) {
+  const auto equals = value.find('=');
+  std::string names;
+  for (const script::TutorialPicture& picture : script::kPictures)
+    names += (names.empty() ? "" : ", ") + std::string(picture.file);
+  if (equals == std::string_view::npos || equals == 0 || equals + 1 == value.size()) {
+    error =
+        "--picture wants NAME=FILE, NAME one of " + names + ", not '" + std::string(value) + "'";
+    return std::nullopt;
+  }
+  std::string name(value.substr(0, equals));
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  for (const script::TutorialPicture& picture : script::kPictures)
+    if (picture.file == name)
+      return PictureChoice{std::move(name), std::filesystem::path(value.substr(equals + 1))};
+  error = "--picture: the tutorial has no picture " + std::string(value.substr(0, equals)) +
+          "; its pictures are " + names;
   return std::nullopt;
 }
 
@@ -109,6 +153,7 @@ std::optional<CommandLine> ParseCommandLine(std::span<const std::string_view> ar
   bool window_option = false;    // an option only the window understands
   bool terminal_option = false;  // an option only the terminal understands
   std::string_view window_name, terminal_name;
+  bool shots_shape_given = false;
   auto choose = [&](Frontend frontend) {
     if (o.frontend != Frontend::kAuto && o.frontend != frontend) {
       error = std::string(FrontendOption(o.frontend)) + " and " +
@@ -127,12 +172,12 @@ std::optional<CommandLine> ParseCommandLine(std::span<const std::string_view> ar
       }
       return args[++i];
     };
+    // Help and the version answer a command line that is otherwise sound: the first asked
+    // for, once every other word has been read.
     if (arg == "--help" || arg == "-h") {
-      line.action = LaunchAction::kHelp;
-      return line;
-    } else if (arg == "--version") {
-      line.action = LaunchAction::kVersion;
-      return line;
+      if (line.action == LaunchAction::kRun) line.action = LaunchAction::kHelp;
+    } else if (arg == "--version" || arg == "-V") {
+      if (line.action == LaunchAction::kRun) line.action = LaunchAction::kVersion;
     } else if (arg == "--headless") {
       if (!choose(Frontend::kHeadless)) return std::nullopt;
     } else if (arg == "--window") {
@@ -148,7 +193,46 @@ std::optional<CommandLine> ParseCommandLine(std::span<const std::string_view> ar
       if (!v) return std::nullopt;
       if (arg == "--keys") o.keys = std::string(*v);
       if (arg == "--shots") o.shots = std::filesystem::path(*v);
-      if (arg == "--dir") o.dir = std::filesystem::path(*v);
+      if (arg == "--dir") {
+        if (o.dir) {
+          error = "--dir is given twice ('" + o.dir->string() + "' and '" + std::string(*v) +
+                  "'); give one directory";
+          return std::nullopt;
+        }
+        o.dir = std::filesystem::path(*v);
+      }
+    } else if (arg == "--shots-aspect") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      const auto shape = Lookup(kShotShapes, *v);
+      if (!shape) {
+        error = "--shots-aspect wants square or 4:3, not '" + std::string(*v) + "'";
+        return std::nullopt;
+      }
+      o.shots_shape = *shape;
+      shots_shape_given = true;
+    } else if (arg == "--picture") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      auto choice = ReadPictureChoice(*v, error);
+      if (!choice) return std::nullopt;
+      for (const PictureChoice& earlier : o.pictures)
+        if (earlier.name == choice->name) {
+          error = "--picture " + choice->name + " is given twice";
+          return std::nullopt;
+        }
+      o.pictures.push_back(std::move(*choice));
+    } else if (arg == "--start") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      int n = 0;
+      const auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
+      if (ec != std::errc() || end != v->data() + v->size() || n < 0 || n > kLastStartScreen) {
+        error = "--start wants a screen from 0 to " + std::to_string(kLastStartScreen) +
+                " (see --help), not '" + std::string(*v) + "'";
+        return std::nullopt;
+      }
+      o.start_screen = n;
     } else if (arg == "--scale") {
       const auto v = value();
       if (!v) return std::nullopt;
@@ -187,6 +271,10 @@ std::optional<CommandLine> ParseCommandLine(std::span<const std::string_view> ar
       error = "unknown option '" + std::string(arg) + "'";
       return std::nullopt;
     }
+  }
+  if (shots_shape_given && !o.shots) {
+    error = "--shots-aspect is for --shots DIR";
+    return std::nullopt;
   }
   if (o.keys && o.frontend != Frontend::kHeadless) {
     error = "--keys is for a headless run (--headless)";

@@ -8,7 +8,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "front/core/shots.hpp"
 #include "pc/host.hpp"
 
 namespace korvanel::front {
@@ -25,11 +27,23 @@ enum class Aspect {
 // How the graphics mode is shown in a terminal.
 enum class TerminalGraphics { kAuto, kText, kMosaic, kSixel, kKitty };
 
+// One picture of the tutorial's taken from a file of the user's (--picture NAME=FILE).
+struct PictureChoice {
+  std::string name;  // the tutorial's file name, in capitals
+  std::filesystem::path file;
+};
+
+// The screens --start can begin at, 0 (the notice) to 7 (the closing page).
+inline constexpr int kLastStartScreen = 7;
+
 struct LaunchOptions {
   Frontend frontend = Frontend::kAuto;
   std::optional<std::string> keys;
   std::optional<std::filesystem::path> shots;
+  ShotShape shots_shape = ShotShape::kSquare;
   std::optional<std::filesystem::path> dir;
+  std::vector<PictureChoice> pictures;
+  int start_screen = 0;
   bool fullscreen = false;
   int scale = 0;  // 0: the largest whole scale that fits the desktop
   std::optional<Aspect> aspect;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "pc/host.hpp"
@@ -13,7 +14,8 @@ namespace korvanel::front {
 
 struct TutorialEnd {
   int exit_code = 0;
-  std::string console;  // everything the program wrote to its console
+  std::string console;                             // everything the program wrote to its console
+  std::optional<runtime::FailedLoad> failed_load;  // the image file that ended the run
 };
 
 struct RunHooks {
@@ -25,6 +27,10 @@ struct RunHooks {
   std::function<void(pc::Pc&, runtime::Runtime&)> after_run;
 };
 
-TutorialEnd RunTutorial(pc::Host& host, const pc::PcConfig& config, const RunHooks& hooks = {});
+// `start_screen` (0 to 7, --start) is the screen the user sees first; the screens before it
+// run unseen, a key given for each of their waits, and keys typed ahead (before_run) go in
+// as the last of those is answered.
+TutorialEnd RunTutorial(pc::Host& host, const pc::PcConfig& config, const RunHooks& hooks = {},
+                        int start_screen = 0);
 
 }  // namespace korvanel::front

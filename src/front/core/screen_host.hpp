@@ -10,6 +10,7 @@
 #include <string>
 
 #include "front/core/options.hpp"
+#include "front/core/shots.hpp"
 #include "pc/host.hpp"
 
 namespace korvanel::front {
@@ -24,7 +25,7 @@ class ScreenHost : public pc::Host {
 
 struct ScreenOptions {
   Frontend frontend = Frontend::kAuto;  // kWindow, kTerminal or kAuto
-  std::optional<std::filesystem::path> shots;
+  ShotOptions shots;
   // The window's.
   Aspect aspect = Aspect::kFourThree;
   int scale = 0;  // 0: the largest whole scale that fits the desktop

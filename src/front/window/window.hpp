@@ -26,7 +26,7 @@ struct WindowOptions {
   Aspect aspect = Aspect::kFourThree;
   int scale = 0;  // 0: the largest whole scale that fits the desktop
   bool fullscreen = false;
-  std::optional<std::filesystem::path> shots;
+  ShotOptions shots;
   std::string title = "korvanel";
 };
 
