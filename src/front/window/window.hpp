@@ -6,7 +6,6 @@
 
 #include <SDL.h>
 
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
