@@ -286,11 +286,9 @@ try:
     keys("a")
     ended(255)
     said = driver.find_element(By.ID, "ended-console").text
-    # The address is made from the call site's line and column, and compilers count columns
-    # differently (the page is built with clang): the words up to it must be the same.
+    # The same words and address as the native build's report.
     first = report.strip().splitlines()[0].strip()
-    words = first[:first.rindex(" ") + 1]
-    if not re.search(re.escape(words) + r"[0-9A-F]{4}:[0-9A-F]{4}", said):
+    if first not in said:
         fail(f"the page says {said!r}, not the report {first!r}")
     _, _, notice = read_png(os.path.join(full_shots, "01.png"))
     if canvas() == notice:
