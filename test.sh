@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks the format, builds korvanel and runs every test: once in a release build, then the Debian package made,
-# installed and run, the tests once more under AddressSanitizer and
+# Checks the format, builds korvanel and runs every test: once in a release build, then the
+# Debian package made, installed and run, the tests once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the fuzz targets for a short while.
 set -euo pipefail
 cd "$(dirname "$0")"
