@@ -13,7 +13,7 @@ std::optional<CommandLine> Parse(std::vector<std::string_view> args, std::string
   return ParseCommandLine(args, error);
 }
 
-TEST(LauncherTest, ReadsEveryFrontendsOptions) {
+TEST(OptionsTest, ReadsEveryFrontendsOptions) {
   std::string error;
   auto line = Parse({"--window", "--scale", "3", "--aspect", "square", "--fullscreen", "--shots",
                      "s", "--dir", "d"},
@@ -46,7 +46,7 @@ TEST(LauncherTest, ReadsEveryFrontendsOptions) {
   EXPECT_EQ(line->action, LaunchAction::kVersion);
 }
 
-TEST(LauncherTest, RefusesBadCommandLinesWithOneLine) {
+TEST(OptionsTest, RefusesBadCommandLinesWithOneLine) {
   const std::vector<std::vector<std::string_view>> bad = {
       {"--scale"},
       {"--scale", "0"},
@@ -73,7 +73,7 @@ TEST(LauncherTest, RefusesBadCommandLinesWithOneLine) {
   }
 }
 
-TEST(LauncherTest, ReadsPicturesStartAndShotShape) {
+TEST(OptionsTest, ReadsPicturesStartAndShotShape) {
   std::string error;
   auto line = Parse({"--picture", "hovrat.bax=mine.bax", "--picture", "P11.Bax=a=b.bax", "--start",
                      "5", "--shots", "s", "--shots-aspect", "4:3"},
@@ -124,13 +124,13 @@ TEST(LauncherTest, ReadsPicturesStartAndShotShape) {
   }
 }
 
-TEST(LauncherTest, ChoosesWindowThenTerminalThenNone) {
+TEST(OptionsTest, ChoosesWindowThenTerminalThenNone) {
   EXPECT_EQ(ChooseFrontend(true, true), Frontend::kWindow);
   EXPECT_EQ(ChooseFrontend(false, true), Frontend::kTerminal);
   EXPECT_EQ(ChooseFrontend(false, false), Frontend::kAuto);
 }
 
-TEST(LauncherTest, ConsoleTextEndsLinesAsATerminalDoes) {
+TEST(OptionsTest, ConsoleTextEndsLinesAsATerminalDoes) {
   EXPECT_EQ(ConsoleTextForTerminal("\r\nError 53\r\n\r\nHit any key"),
             "\nError 53\n\nHit any key\n");
   EXPECT_EQ(ConsoleTextForTerminal(""), "");
