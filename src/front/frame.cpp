@@ -58,21 +58,64 @@ void RenderText(const pc::ScreenView& view, std::span<std::uint8_t, kFramePixels
       const pc::Cell cell = text.At(row, column);
       const std::uint8_t fg = cell.attribute & 0x0F;
       const std::uint8_t bg = (cell.attribute >> 4) & 0x07;
-      const std::size_t glyph = static_cast<std::size_t>(cell.character) * static_cast<std::size_t>(h);
+      const std::size_t glyph =
+          static_cast<std::size_t>(cell.character) * static_cast<std::size_t>(h);
       for (int y = 0; y < h; ++y) {
         const std::uint8_t bits = view.font[glyph + static_cast<std::size_t>(y)];
-        std::uint8_t* p = out.data() + static_cast<std::size_t>((row * h + y) * kFrameWidth + column * 8);
+        std::uint8_t* p =
+            out.data() + static_cast<std::size_t>((row * h + y) * kFrameWidth + column * 8);
         for (int x = 0; x < 8; ++x) p[x] = (bits & (0x80 >> x)) ? fg : bg;
       }
     }
   }
 }
 
+// Calls put(i, index) for every frame pixel i with the picture's colour index under it.
+template <typename Put>
+void ScalePicture(const pc::PictureView& picture, Put put) {
+  const std::size_t colours = picture.palette.size() / 3;
+  for (int y = 0; y < kFrameHeight; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y * picture.height / kFrameHeight) *
+                            static_cast<std::size_t>(picture.width);
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const std::size_t at = row + static_cast<std::size_t>(x * picture.width / kFrameWidth);
+      const std::uint8_t index = at < picture.pixels.size() ? picture.pixels[at] : 0;
+      put(static_cast<std::size_t>(y * kFrameWidth + x), index < colours ? index : 0);
+    }
+  }
+}
+
 }  // namespace
+
+bool HasPicture(const pc::ScreenView& view) {
+  return view.graphics && !view.picture.pixels.empty() && view.picture.width > 0 &&
+         view.picture.height > 0 && view.picture.palette.size() >= 3;
+}
 
 void RenderColourNumbers(const pc::ScreenView& view, std::span<std::uint8_t, kFramePixels> out) {
   if (!view.graphics) {
     RenderText(view, out);
+    return;
+  }
+  if (HasPicture(view)) {
+    // Each of the picture's colours as the nearest of the sixteen, by squared distance.
+    std::array<std::uint8_t, 256> nearest{};
+    for (std::size_t i = 0; i < view.picture.palette.size() / 3 && i < 256; ++i) {
+      int best = 0, best_distance = 1 << 30;
+      for (int n = 0; n < 16; ++n) {
+        const Rgb c = EgaColour(view.palette[static_cast<std::size_t>(n)]);
+        const int dr = c.r - view.picture.palette[i * 3],
+                  dg = c.g - view.picture.palette[i * 3 + 1],
+                  db = c.b - view.picture.palette[i * 3 + 2];
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < best_distance) {
+          best_distance = distance;
+          best = n;
+        }
+      }
+      nearest[i] = static_cast<std::uint8_t>(best);
+    }
+    ScalePicture(view.picture, [&](std::size_t i, std::uint8_t index) { out[i] = nearest[index]; });
     return;
   }
   const std::uint32_t mask = Mask(view.plane_mask);
@@ -92,6 +135,13 @@ void ConvertFrame(const pc::ScreenView& view, std::span<std::uint8_t, kFramePixe
                  static_cast<std::uint32_t>(c.b) << 16;
   }
   std::uint8_t* dst = out.data();
+  if (HasPicture(view)) {
+    const std::span<const std::uint8_t> palette = view.picture.palette;
+    ScalePicture(view.picture, [&](std::size_t i, std::uint8_t index) {
+      std::memcpy(dst + i * 3, palette.data() + static_cast<std::size_t>(index) * 3, 3);
+    });
+    return;
+  }
   if (view.graphics) {
     // Two pixels at a time: the six RGB bytes of every pair of colour numbers.
     std::array<std::uint64_t, 256> pairs;
@@ -120,7 +170,8 @@ void ConvertFrame(const pc::ScreenView& view, std::span<std::uint8_t, kFramePixe
   }
   std::array<std::uint8_t, kFramePixels> numbers;
   RenderText(view, numbers);
-  for (std::size_t i = 0; i < kFramePixels; ++i, dst += 3) std::memcpy(dst, &colours[numbers[i]], 3);
+  for (std::size_t i = 0; i < kFramePixels; ++i, dst += 3)
+    std::memcpy(dst, &colours[numbers[i]], 3);
 }
 
 }  // namespace korvanel::front

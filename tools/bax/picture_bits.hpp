@@ -1,0 +1,39 @@
+// How many bits a reading of a file needs to tell its bytes: the measure by which the guess
+// finds the reading whose pixels look like a picture rather than noise. Every bit of a pixel,
+// from the highest, is foretold by the same bit of the pixels to its left, above and above
+// to the left, and by whether the pixel's higher bits so far match its left and upper
+// neighbours; the odds of each of those 32 contexts are learnt as the pixels go, so a
+// picture with runs of one colour and rows like the row above costs few bits, and bytes
+// read with the wrong number of bits a pixel, or in the wrong rows, cost many. Bytes a
+// reading leaves unread cost 8 bits each (a 0 almost nothing: arrays are saved whole, with
+// their unused ends zeroed), and bytes it needs that the file lacks 8 bits each.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "bax/picture.hpp"
+
+namespace korvanel::bax {
+
+class PictureBits {
+ public:
+  // With `parity`, each context also knows whether the pixel is at an even or an odd x: a
+  // reading whose pixels come in pairs (each true pixel split in two) is told in fewer bits
+  // so, one whose pixels are true ones not.
+  explicit PictureBits(bool parity = false);
+  // A picture whose pixels have `bits` bits each (1 to 8).
+  void AddPicture(const Picture& picture, int bits);
+  void AddUnread(std::span<const std::uint8_t> bytes);
+  void AddMissing(std::size_t bytes) { bits_ += 8.0 * static_cast<double>(bytes); }
+  double bits() const { return bits_; }
+
+ private:
+  bool parity_;
+  std::array<std::array<float, 2>, 64> counts_;
+  std::array<float, 2> zeros_;
+  double bits_ = 0;
+};
+
+}  // namespace korvanel::bax
