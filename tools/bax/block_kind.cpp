@@ -32,6 +32,10 @@ std::string Hex(std::uint16_t value) {
   return text;
 }
 
+std::string Bytes(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
 std::string SizeText(int width, int height) {
   return std::to_string(width) + "x" + std::to_string(height);
 }
@@ -94,14 +98,15 @@ Reading BlockKind::Read(const BsaveFile& file, const ReadOptions& options) const
   const std::size_t used = images.back().start + images.back().bytes;
   const char* plural = several ? "s" : "";
   if (first.short_by > 0) {
-    reading.report.push_back("the data end " + std::to_string(first.short_by) +
-                             " bytes short of the block: its tail shows as colour 0");
-    reading.warnings.push_back("the data end " + std::to_string(first.short_by) +
-                               " bytes short of the block; its tail is drawn as colour 0");
+    reading.report.push_back("the data end " + Bytes(first.short_by) +
+                             " short of the block: its tail shows as colour 0");
+    reading.warnings.push_back("the data end " + Bytes(first.short_by) +
+                               " short of the block; its tail is drawn as colour 0");
   } else if (used == data.size()) {
     reading.report.push_back(std::string("the length matches the block") + plural);
   } else {
-    reading.report.push_back(std::to_string(data.size() - used) + " bytes follow the block" +
+    reading.report.push_back(Bytes(data.size() - used) +
+                             (data.size() - used == 1 ? " follows " : " follow ") + "the block" +
                              plural + " (an array saved whole)");
   }
   return reading;

@@ -56,5 +56,7 @@ bool IsScreenSegment(std::uint16_t segment);
 
 std::string Hex(std::uint16_t value);
 std::string SizeText(int width, int height);
+// "1 byte", "2 bytes".
+std::string Bytes(std::size_t count);
 
 }  // namespace korvanel::bax

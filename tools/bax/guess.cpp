@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "bax/block_kind.hpp"
+#include "bax/kinds/kinds.hpp"
 #include "bax/picture_bits.hpp"
 
 namespace korvanel::bax {
@@ -112,6 +113,15 @@ Guess GuessKind(const BsaveFile& file, const ReadOptions& options, const Kind* f
       }
     }
   }
+  // The tutorial's own kind, whenever it is nearly as likely: a file too small to tell is
+  // taken as it always was.
+  const double bytes = static_cast<double>(std::max<std::size_t>(1, file.data.size()));
+  for (std::size_t i = 0; i < guess.candidates.size(); ++i)
+    if (guess.candidates[i].kind == &Ega16Kind() &&
+        guess.candidates[i].score <=
+            std::max(kTutorialKindNear * guess.candidates[best].score,
+                     guess.candidates[best].score + kTutorialKindBits / bytes))
+      best = i;
   guess.kind = guess.candidates[best].kind;
   guess.reading = std::move(readings[best]);
   // The chosen first, then the others by their scores.
@@ -127,7 +137,8 @@ std::string GuessRule() {
          "(a 0 almost nothing) and a byte lacking 8; but of two readings of the same bytes, "
          "one with twice the bits a pixel of the other, the smaller pixels win if they cost "
          "at most a quarter more and show no pairs (knowing a pixel's place in its pair "
-         "saves under 2.5% of their bits)";
+         "saves under 2.5% of their bits); and 16-colour planar blocks, the tutorial's own, "
+         "win if they cost at most a fifth more than the likeliest, or 64 bits more in all";
 }
 
 }  // namespace korvanel::bax

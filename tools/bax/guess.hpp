@@ -20,6 +20,10 @@ namespace korvanel::bax {
 // than kPairedPixels of their bits.
 inline constexpr double kNearScore = 1.25;
 inline constexpr double kPairedPixels = 0.025;
+// The tutorial's kind, 16-colour planar blocks, is taken when it costs at most this many
+// times the likeliest's bits, or this many bits more in all.
+inline constexpr double kTutorialKindNear = 1.2;
+inline constexpr double kTutorialKindBits = 64;
 
 struct Candidate {
   const Kind* kind = nullptr;

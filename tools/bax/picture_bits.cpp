@@ -43,6 +43,11 @@ void PictureBits::AddPicture(const Picture& picture, int bits) {
     }
 }
 
+void PictureBits::AddMissing(std::size_t bytes) {
+  // An Elias gamma code of the count: its bits, twice, and one more.
+  if (bytes > 0) bits_ += 1 + 2 * std::floor(std::log2(static_cast<double>(bytes)));
+}
+
 void PictureBits::AddUnread(std::span<const std::uint8_t> bytes) {
   for (const std::uint8_t byte : bytes) bits_ += Tell(zeros_, byte != 0) + (byte != 0 ? 8 : 0);
 }

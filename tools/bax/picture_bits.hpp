@@ -6,7 +6,8 @@
 // picture with runs of one colour and rows like the row above costs few bits, and bytes
 // read with the wrong number of bits a pixel, or in the wrong rows, cost many. Bytes a
 // reading leaves unread cost 8 bits each (a 0 almost nothing: arrays are saved whole, with
-// their unused ends zeroed), and bytes it needs that the file lacks 8 bits each.
+// their unused ends zeroed); a reading that needs bytes the file lacks says where the file
+// was cut, in about twice the bits of that number.
 #pragma once
 
 #include <array>
@@ -26,7 +27,9 @@ class PictureBits {
   // A picture whose pixels have `bits` bits each (1 to 8).
   void AddPicture(const Picture& picture, int bits);
   void AddUnread(std::span<const std::uint8_t> bytes);
-  void AddMissing(std::size_t bytes) { bits_ += 8.0 * static_cast<double>(bytes); }
+  // A reading that lacks bytes says the file was cut short, and where: the bits of telling
+  // that length.
+  void AddMissing(std::size_t bytes);
   double bits() const { return bits_; }
 
  private:

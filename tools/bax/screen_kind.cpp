@@ -78,13 +78,14 @@ Reading ScreenKind::Read(const BsaveFile& file, const ReadOptions& options) cons
   reading.report.push_back("screen: " + SizeText(l.width, l.height) + ", " +
                            std::to_string(colours()) + " colours");
   if (reading.missing > 0) {
-    reading.report.push_back("the data end " + std::to_string(reading.missing) +
-                             " bytes short of the screen's rows: they show as colour 0");
-    reading.warnings.push_back("the data end " + std::to_string(reading.missing) +
-                               " bytes short of the screen's rows; they are drawn as colour 0");
+    reading.report.push_back("the data end " + Bytes(reading.missing) +
+                             " short of the screen's rows: they show as colour 0");
+    reading.warnings.push_back("the data end " + Bytes(reading.missing) +
+                               " short of the screen's rows; they are drawn as colour 0");
   } else if (data.size() > l.screen_bytes) {
-    reading.report.push_back(std::to_string(data.size() - l.screen_bytes) +
-                             " bytes follow the screen's " + std::to_string(l.screen_bytes));
+    reading.report.push_back(Bytes(data.size() - l.screen_bytes) +
+                             (data.size() - l.screen_bytes == 1 ? " follows " : " follow ") +
+                             "the screen's " + std::to_string(l.screen_bytes));
   } else if (data.size() < l.screen_bytes) {
     reading.report.push_back("the data hold every row; the " +
                              std::to_string(l.screen_bytes - data.size()) +

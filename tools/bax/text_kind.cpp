@@ -150,13 +150,14 @@ Reading TextScreenKind::Read(const BsaveFile& file, const ReadOptions&) const {
                            SizeText(columns() * 8, kRows * kCellHeight) + " in the 8x14 font" +
                            (monochrome ? " as the monochrome display shows them" : ""));
   if (reading.missing > 0) {
-    reading.report.push_back("the data end " + std::to_string(reading.missing) +
-                             " bytes short of the screen: its last cells show as colour 0");
-    reading.warnings.push_back("the data end " + std::to_string(reading.missing) +
-                               " bytes short of the screen; its last cells are drawn as colour 0");
+    reading.report.push_back("the data end " + Bytes(reading.missing) +
+                             " short of the screen: its last cells show as colour 0");
+    reading.warnings.push_back("the data end " + Bytes(reading.missing) +
+                               " short of the screen; its last cells are drawn as colour 0");
   } else if (data.size() > screen_bytes()) {
-    reading.report.push_back(std::to_string(data.size() - screen_bytes()) +
-                             " bytes follow the screen's " + std::to_string(screen_bytes()));
+    reading.report.push_back(Bytes(data.size() - screen_bytes()) +
+                             (data.size() - screen_bytes() == 1 ? " follows" : " follow") +
+                             " the screen's " + std::to_string(screen_bytes()));
   } else {
     reading.report.push_back("the length matches the screen");
   }
