@@ -129,6 +129,12 @@ inline std::filesystem::path SharedCollection(const std::string& name) {
   return std::filesystem::path(KORVANEL_SOURCE_DIR) / ".." / "shared" / name;
 }
 
+// Whether info's report reads the file as that kind, guessed or not.
+inline bool NamesKind(const std::string& report, const std::string& kind) {
+  return report.find("kind: " + kind + ",") != std::string::npos ||
+         report.find("kind: " + kind + " (guessed),") != std::string::npos;
+}
+
 struct Run {
   int status = -1;
   std::string out, err;

@@ -77,10 +77,8 @@ TEST(RealWorldModesTest, EveryFileIsReadAsTheProgramThatLoadsItUsesIt) {
 
     const auto info = testing::RunTool({"info", path});
     ASSERT_EQ(info.status, 0) << info.err;
-    EXPECT_TRUE(info.out.find("kind: " + kind + ",") != std::string::npos ||
-                info.out.find("kind: " + kind + " (guessed)") != std::string::npos)
-        << "the manifest says " << kind << ":\n"
-        << info.out;
+    EXPECT_TRUE(testing::NamesKind(info.out, kind)) << "the manifest says " << kind << ":\n"
+                                                    << info.out;
     EXPECT_NE(info.out.find("segment 0x" + row[5].substr(0, 4) + ", offset 0x" + row[5].substr(5)),
               std::string::npos)
         << info.out;

@@ -37,7 +37,7 @@ TEST(RealWorldTest, EveryFileIsDescribedAndDrawnAsItsManifestSays) {
     if (!std::regex_match(size_cell, size, size_pattern)) {
       // A dump of the text screen: 80x25 cells drawn in the 8x14 font.
       ASSERT_EQ(info.status, 0) << info.err;
-      EXPECT_NE(info.out.find("kind: text80"), std::string::npos) << info.out;
+      EXPECT_TRUE(testing::NamesKind(info.out, "text80")) << info.out;
       width = 640;
       height = 350;
     } else {
@@ -52,7 +52,7 @@ TEST(RealWorldTest, EveryFileIsDescribedAndDrawnAsItsManifestSays) {
         continue;
       }
       ASSERT_EQ(info.status, 0) << info.err;
-      EXPECT_NE(info.out.find("kind: ega16"), std::string::npos) << info.out;
+      EXPECT_TRUE(testing::NamesKind(info.out, "ega16")) << info.out;
       EXPECT_NE(info.out.find(": " + std::to_string(width) + "x" + std::to_string(height) + ", "),
                 std::string::npos)
           << info.out;

@@ -11,8 +11,10 @@ namespace korvanel::bax {
 
 namespace {
 
+// Two readings of the same bytes: the same pictures in the same places, lacking the same.
 bool SameBytes(const Reading& a, const Reading& b) {
-  return a.explained.size() == b.explained.size() &&
+  return a.missing == b.missing && a.images.size() == b.images.size() &&
+         a.explained.size() == b.explained.size() &&
          std::equal(
              a.explained.begin(), a.explained.end(), b.explained.begin(),
              [](const Span& x, const Span& y) { return x.begin == y.begin && x.end == y.end; });
@@ -47,7 +49,9 @@ double ReadingScore(const Kind& kind, const BsaveFile& file, const Reading& read
   for (std::size_t i = 0; i < read.size(); ++i)
     if (!read[i]) unread.push_back(file.data[i]);
   bits.AddUnread(unread);
-  bits.AddMissing(reading.missing);
+  std::size_t needed = reading.missing;
+  for (const Span& span : reading.explained) needed += span.end - span.begin;
+  bits.AddMissing(reading.missing, needed);
   return bits.bits() / static_cast<double>(std::max<std::size_t>(1, file.data.size()));
 }
 
@@ -93,8 +97,8 @@ Guess GuessKind(const BsaveFile& file, const ReadOptions& options, const Kind* f
       guess.candidates[i].score = ReadingScore(*guess.candidates[i].kind, file, readings[i]);
       if (guess.candidates[i].score < guess.candidates[best].score) best = i;
     }
-    // From the fewest bits to smaller pixels of the same bytes, while those cost nearly as
-    // few and are no halves.
+    // From the fewest bits to smaller pixels of the same bytes, while those are no halves and
+    // no noise.
     for (bool smaller = true; smaller;) {
       smaller = false;
       const Kind& larger = *guess.candidates[best].kind;
@@ -104,7 +108,7 @@ Guess GuessKind(const BsaveFile& file, const ReadOptions& options, const Kind* f
             kind.is_block() != larger.is_block() || !readings[i].cells.empty() ||
             !SameBytes(readings[i], readings[best]))
           continue;
-        if (guess.candidates[i].score <= kNearScore * guess.candidates[best].score &&
+        if (guess.candidates[i].score <= guess.candidates[best].score + kNearBits &&
             PairedPixels(kind, readings[i]) < kPairedPixels) {
           best = i;
           smaller = true;
@@ -134,10 +138,11 @@ Guess GuessKind(const BsaveFile& file, const ReadOptions& options, const Kind* f
 std::string GuessRule() {
   return "the likeliest reading tells the file's bytes in the fewest bits, each bit of a "
          "pixel foretold by the pixels to its left and above, a byte left unread costing 8 "
-         "(a 0 almost nothing) and a byte lacking 8; but of two readings of the same bytes, "
-         "one with twice the bits a pixel of the other, the smaller pixels win if they cost "
-         "at most a quarter more and show no pairs (knowing a pixel's place in its pair "
-         "saves under 2.5% of their bits); and 16-colour planar blocks, the tutorial's own, "
+         "(a 0 almost nothing), and a file cut short in more than an eighth of what a reading "
+         "needs 8 a byte; but of two readings of the same bytes, one with twice the bits a "
+         "pixel of the other, the smaller pixels win if they cost at most 1 bit a byte more "
+         "and show no pairs (knowing a pixel's place in its pair saves under 2.5% of their "
+         "bits); and 16-colour planar blocks, the tutorial's own, "
          "win if they cost at most a fifth more than the likeliest, or 64 bits more in all";
 }
 

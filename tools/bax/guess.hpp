@@ -15,11 +15,11 @@ namespace korvanel::bax {
 // and cost fewer bits; one whose pixels are too small splits true pixels in two, and shows
 // it: knowing whether a pixel is the first or the second of its pair saves bits. So of two
 // readings of the same bytes, one with twice the bits a pixel of the other, the larger
-// pixels are taken when they cost fewer bits unless the smaller cost at most kNearScore
-// times as many and show no pairs: knowing each pixel's place in its pair saves them less
-// than kPairedPixels of their bits.
-inline constexpr double kNearScore = 1.25;
+// pixels are taken when they cost fewer bits unless the smaller show no pairs (knowing each
+// pixel's place in its pair saves them less than kPairedPixels of their bits) and are no
+// noise either (they cost at most kNearBits a byte more).
 inline constexpr double kPairedPixels = 0.025;
+inline constexpr double kNearBits = 1.0;
 // The tutorial's kind, 16-colour planar blocks, is taken when it costs at most this many
 // times the likeliest's bits, or this many bits more in all.
 inline constexpr double kTutorialKindNear = 1.2;

@@ -43,9 +43,11 @@ void PictureBits::AddPicture(const Picture& picture, int bits) {
     }
 }
 
-void PictureBits::AddMissing(std::size_t bytes) {
+void PictureBits::AddMissing(std::size_t bytes, std::size_t needed) {
+  if (bytes == 0) return;
   // An Elias gamma code of the count: its bits, twice, and one more.
-  if (bytes > 0) bits_ += 1 + 2 * std::floor(std::log2(static_cast<double>(bytes)));
+  bits_ += 1 + 2 * std::floor(std::log2(static_cast<double>(bytes)));
+  if (bytes > needed / 8) bits_ += 8.0 * static_cast<double>(bytes - needed / 8);
 }
 
 void PictureBits::AddUnread(std::span<const std::uint8_t> bytes) {

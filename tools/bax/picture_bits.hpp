@@ -7,7 +7,8 @@
 // read with the wrong number of bits a pixel, or in the wrong rows, cost many. Bytes a
 // reading leaves unread cost 8 bits each (a 0 almost nothing: arrays are saved whole, with
 // their unused ends zeroed); a reading that needs bytes the file lacks says where the file
-// was cut, in about twice the bits of that number.
+// was cut, in about twice the bits of that number, and pays 8 bits for each byte it lacks
+// beyond an eighth of what it needs.
 #pragma once
 
 #include <array>
@@ -27,9 +28,10 @@ class PictureBits {
   // A picture whose pixels have `bits` bits each (1 to 8).
   void AddPicture(const Picture& picture, int bits);
   void AddUnread(std::span<const std::uint8_t> bytes);
-  // A reading that lacks bytes says the file was cut short, and where: the bits of telling
-  // that length.
-  void AddMissing(std::size_t bytes);
+  // A reading that lacks `bytes` of the `needed` says the file was cut short, and where: the
+  // bits of telling that length; and beyond an eighth of what it needs, which no save that
+  // was merely cut short lacks, 8 bits a byte.
+  void AddMissing(std::size_t bytes, std::size_t needed);
   double bits() const { return bits_; }
 
  private:
