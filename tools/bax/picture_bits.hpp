@@ -32,12 +32,14 @@ class PictureBits {
   // bits of telling that length; and beyond an eighth of what it needs, which no save that
   // was merely cut short lacks, 8 bits a byte.
   void AddMissing(std::size_t bytes, std::size_t needed);
-  double bits() const { return bits_; }
+  double bits() const;
 
  private:
   bool parity_;
-  std::array<std::array<float, 2>, 64> counts_;
-  std::array<float, 2> zeros_;
+  // How many of each value each context has seen: what the bits of telling them as they
+  // came, each by the odds learnt so far, add up to (whatever their order).
+  std::array<std::array<std::uint64_t, 2>, 64> counts_{};
+  std::array<std::uint64_t, 2> zeros_{};
   double bits_ = 0;
 };
 
