@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,20 @@ class BadOption : public Error {
   using Error::Error;
 };
 
+// Text as lines of at most `width` characters, broken at spaces.
+std::string Wrapped(const std::string& text, std::size_t width) {
+  std::string out, line;
+  std::istringstream words(text);
+  for (std::string word; words >> word;) {
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      out += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  return out + line;
+}
+
 std::string Footer() {
   std::string kinds;
   for (const Kind* kind : Kinds())
@@ -46,10 +61,12 @@ std::string Footer() {
          "then the saved memory: GET blocks of a screen mode (width, height, then the rows),\n"
          "a dump of a screen, or a palette. The kinds (--mode KIND):\n" +
          kinds +
-         "Without --mode each file is read as the kind it can be; where several fit, info says\n"
-         "it guessed and how: " +
-         GuessRule() +
-         ".\n"
+         Wrapped(
+             "Without --mode each file is read as the kind it can be; where several fit, info "
+             "says it guessed, and how: " +
+                 GuessRule() + ".",
+             88) +
+         "\n"
          "frompng writes segment 0x9000, offset 0x0000 (a BASIC array at the start of its\n"
          "segment) and exactly the block's bytes; a screen dump from the screen's segment.\n"
          "One BSAVE file holds at most 65535 bytes: a 16-colour picture 640 pixels wide at most\n"

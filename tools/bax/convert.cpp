@@ -207,8 +207,9 @@ std::string DescribeImageFile(const std::filesystem::path& path, const BsaveFile
       scores += (scores.empty() ? "" : ", ") + std::string(candidate.kind->name()) + score;
     }
     line("guessed among " + std::to_string(guess.candidates.size()) +
-         " readings, in bits a byte: " + scores + "; " + GuessRule() +
-         " (--mode KIND to read it as another)");
+         " readings, in bits a byte: " + scores +
+         "; the fewest bits win, smaller pixels when they show no pairs, the tutorial's kind "
+         "when nearly as few (bax --help says more; --mode KIND to read it as another)");
   }
   for (const std::string& report : guess.reading.report) line(report);
   for (const std::string& use : guess.kind->Uses(path.filename().string(), file, guess.reading))

@@ -136,14 +136,14 @@ Guess GuessKind(const BsaveFile& file, const ReadOptions& options, const Kind* f
 }
 
 std::string GuessRule() {
-  return "the likeliest reading tells the file's bytes in the fewest bits, each bit of a "
-         "pixel foretold by the pixels to its left and above, a byte left unread costing 8 "
-         "(a 0 almost nothing), and a file cut short in more than an eighth of what a reading "
-         "needs 8 a byte; but of two readings of the same bytes, one with twice the bits a "
-         "pixel of the other, the smaller pixels win if they cost at most 1 bit a byte more "
-         "and show no pairs (knowing a pixel's place in its pair saves under 2.5% of their "
-         "bits); and 16-colour planar blocks, the tutorial's own, "
-         "win if they cost at most a fifth more than the likeliest, or 64 bits more in all";
+  return "the likeliest reading tells the file's bytes in the fewest bits: each bit of a "
+         "pixel foretold by the pixels to its left and above; a byte left unread costs 8 bits "
+         "(a 0 almost nothing), and so does each byte a reading lacks beyond an eighth of what "
+         "it needs. Of two readings of the same bytes, one with twice the bits a pixel of the "
+         "other, the smaller pixels win if they cost at most 1 bit a byte more and show no "
+         "pairs (knowing a pixel's place in its pair saves under 2.5% of their bits); and "
+         "16-colour planar blocks, the tutorial's own, win if they cost at most a fifth more "
+         "than the likeliest, or 64 bits more in all";
 }
 
 }  // namespace korvanel::bax
