@@ -113,7 +113,7 @@ Identification TextScreenKind::Identify(const BsaveFile& file, const ReadOptions
       return {false, "a text screen is saved from 0xB800 or 0xB000, not " + Hex(file.segment)};
     if (file.offset != 0)
       return {false, "saved from offset " + Hex(file.offset) + ", not the start of the screen"};
-    if (bytes < screen_bytes() / 2 || bytes > 2 * screen_bytes() + 192)
+    if (bytes < screen_bytes() / 2 || bytes > screen_bytes() + 192)
       return {false, std::to_string(bytes) + " bytes are not about the screen's " +
                          std::to_string(screen_bytes())};
   }
