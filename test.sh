@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds korvanel and runs every test: once in a release build, once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets for a short while.
+# Builds korvanel and runs every test: once in a release build, then the Debian package made,
+# installed and run, the tests once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the fuzz targets for a short while.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
@@ -11,6 +12,14 @@ echo "== release build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== the Debian package: made, installed and run"
+cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DKORVANEL_TESTS=OFF -DKORVANEL_BENCH=OFF >/dev/null
+cmake --build build-deb -j"$jobs"
+rm -f build-deb/korvanel_*.deb
+(cd build-deb && cpack -G DEB >/dev/null)
+tests/package_e2e.sh build-deb/korvanel_*.deb
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVANEL_SANITIZE=ON -DKORVANEL_BENCH=OFF >/dev/null

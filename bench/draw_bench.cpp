@@ -1,6 +1,8 @@
 // The drawing routines, each beside a plain memset of the bytes it changes over the same
 // planes (four bytes, one per plane, for every display address touched): the bound of this
-// machine for moving that much memory.
+// machine for moving that much memory. Whole-screen writes whose registers allow a plain fill
+// (the graphics clear, a box of whole bytes in replace) aim at 3x their memset at most; a box
+// in XOR combines every address with its latches instead.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -8,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "draw/draw.hpp"
 #include "bench_screen.hpp"
+#include "draw/draw.hpp"
 #include "pc/pc.hpp"
 
 namespace {
@@ -60,6 +62,15 @@ void BM_PrintAtPage_Memset(benchmark::State& state) {
   Memset(state, 28000);
 }
 
+void BM_ClearScreen(benchmark::State& state) {
+  Screen screen;
+  for (auto _ : state) screen.rt.ClearScreen();
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 28000 * 4));
+}
+void BM_ClearScreen_Memset(benchmark::State& state) {
+  Memset(state, 28000);
+}
+
 void BM_FillBoxScreen(benchmark::State& state) {
   Screen screen;
   std::uint16_t colour = 0;
@@ -68,6 +79,24 @@ void BM_FillBoxScreen(benchmark::State& state) {
 }
 void BM_FillBoxScreen_Memset(benchmark::State& state) {
   Memset(state, 28000);
+}
+
+// Whole bytes, not the full width: one run per row.
+void BM_FillBoxInside(benchmark::State& state) {
+  Screen screen;
+  std::uint16_t colour = 0;
+  for (auto _ : state) draw::FillBox(screen.machine, 64, 20, 575, 339, ++colour & 0x0F);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 64 * 320 * 4));
+}
+void BM_FillBoxInside_Memset(benchmark::State& state) {
+  Memset(state, 64 * 320);
+}
+
+// XOR: no plain fill; every address is combined with what it held.
+void BM_FillBoxScreenXor(benchmark::State& state) {
+  Screen screen;
+  for (auto _ : state) draw::FillBox(screen.machine, 0, 0, 639, 349, 0x180F);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 28000 * 4));
 }
 
 // Corner to corner: x-major, one access per byte of a row it touches.
@@ -93,8 +122,13 @@ BENCHMARK(BM_PrintAtLine);
 BENCHMARK(BM_PrintAtLine_Memset);
 BENCHMARK(BM_PrintAtPage);
 BENCHMARK(BM_PrintAtPage_Memset);
+BENCHMARK(BM_ClearScreen);
+BENCHMARK(BM_ClearScreen_Memset);
 BENCHMARK(BM_FillBoxScreen);
 BENCHMARK(BM_FillBoxScreen_Memset);
+BENCHMARK(BM_FillBoxInside);
+BENCHMARK(BM_FillBoxInside_Memset);
+BENCHMARK(BM_FillBoxScreenXor);
 BENCHMARK(BM_DrawLineDiagonal);
 BENCHMARK(BM_DrawLineDiagonal_Memset);
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "front/frame.hpp"
+#include "front/core/frame.hpp"
 #include "bench_screen.hpp"
 #include "pc/pc.hpp"
 #include "pc/program_end.hpp"

@@ -10,7 +10,8 @@
 #include <numeric>
 #include <thread>
 
-#include "front/window.hpp"
+#include "front/core/run.hpp"
+#include "front/window/window.hpp"
 #include "pc/pc.hpp"
 #include "pc/program_end.hpp"
 #include "runtime/runtime.hpp"
@@ -48,9 +49,6 @@ void BM_WindowRun(benchmark::State& state) {
     pc::PcConfig config;
     config.directory = assets != nullptr ? assets : "assets";
     config.stdin_is_console = config.stdout_is_console = true;
-    pc::Pc machine(config, *host);
-    runtime::Runtime rt(machine);
-    script::Tutorial tutorial(rt);
     // Thirteen keys, each after the page has had time to draw and sit waiting; the CPU used
     // in the waiting part is measured.
     double idle_cpu = 0, idle_wall = 0;
@@ -66,12 +64,7 @@ void BM_WindowRun(benchmark::State& state) {
         PushKey(false);
       }
     });
-    int exit_code = -1;
-    try {
-      tutorial.Run();
-    } catch (const pc::ProgramEnd& end) {
-      exit_code = end.exit_code;
-    }
+    const int exit_code = front::RunTutorial(*host, config).exit_code;
     feeder.join();
     auto latencies = host->key_to_frame_us();
     if (exit_code != 0 || latencies.empty()) {

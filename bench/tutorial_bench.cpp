@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "front/frame.hpp"
-#include "front/headless.hpp"
-#include "front/key_tokens.hpp"
+#include "front/core/run.hpp"
+#include "front/core/frame.hpp"
+#include "front/core/headless.hpp"
+#include "front/core/key_tokens.hpp"
 #include "pc/pc.hpp"
 #include "pc/program_end.hpp"
 #include "runtime/runtime.hpp"
@@ -37,14 +38,7 @@ front::KeyScript Keys() {
 int RunOnce(pc::Host& host, const fs::path& dir) {
   pc::PcConfig config;
   config.directory = dir;
-  pc::Pc machine(config, host);
-  runtime::Runtime rt(machine);
-  script::Tutorial tutorial(rt);
-  try {
-    tutorial.Run();
-  } catch (const pc::ProgramEnd& end) {
-    return end.exit_code;
-  }
+  return front::RunTutorial(host, config).exit_code;
 }
 
 void BM_WholeTutorial(benchmark::State& state) {

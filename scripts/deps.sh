@@ -18,3 +18,6 @@ need_packages() {
 
 BUILD_PACKAGES=(g++ cmake make pkg-config libpng-dev zlib1g-dev libsdl2-dev libchafa-dev libcli11-dev)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev python3 clang libclang-rt-14-dev xvfb xauth xdotool tmux desktop-file-utils)
+# The install and the Debian package: their checkers, the shells the completions are typed
+# in, the package's dependency finder and the fresh Debian it is installed on.
+TEST_PACKAGES+=(appstream man-db zsh dpkg-dev debootstrap)

@@ -1,7 +1,5 @@
 // The launcher: reads the options, picks a frontend, and runs the tutorial on the emulated PC.
 // The tutorial itself reads no arguments; the options only choose how the PC is shown.
-#include <unistd.h>
-
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -11,37 +9,44 @@
 #include <string_view>
 #include <vector>
 
-#include "front/headless.hpp"
-#include "front/key_tokens.hpp"
-#include "front/launcher.hpp"
-#include "front/terminal.hpp"
-#include "front/window.hpp"
+#include "front/core/headless.hpp"
+#include "front/core/key_tokens.hpp"
+#include "front/core/options.hpp"
+#include "front/core/run.hpp"
+#include "front/core/screen_host.hpp"
+#include "front/core/start.hpp"
 #include "pc/pc.hpp"
-#include "pc/program_end.hpp"
-#include "runtime/runtime.hpp"
-#include "script/tutorial.hpp"
+#include "script/pictures.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace korvanel;
 
-constexpr std::array<const char*, 5> kImageFiles{"KORVANEL.BAX", "PNTCAN.BAX", "1PT.BAX",
-                                                 "HOVRAT.BAX", "P11.BAX"};
-
 int BadCommandLine(const std::string& problem) {
   std::fprintf(stderr, "korvanel: %s\n%s", problem.c_str(), front::kUsage);
   return 2;
 }
 
-bool HoldsImageFiles(const fs::path& dir) {
+std::string UpperCase(std::string name) {
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return name;
+}
+
+bool Chosen(const front::LaunchOptions& options, std::string_view name) {
+  for (const front::PictureChoice& choice : options.pictures)
+    if (choice.name == name) return true;
+  return false;
+}
+
+// Whether the folder holds any of the pictures that --picture does not give.
+bool HoldsImageFiles(const fs::path& dir, const front::LaunchOptions& options) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    std::string name = entry.path().filename().string();
-    for (char& c : name)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    for (const char* wanted : kImageFiles)
-      if (name == wanted) return true;
+    const std::string name = UpperCase(entry.path().filename().string());
+    for (const script::TutorialPicture& picture : script::kPictures)
+      if (name == picture.file && !Chosen(options, name)) return true;
   }
   return false;
 }
@@ -49,95 +54,98 @@ bool HoldsImageFiles(const fs::path& dir) {
 // Where the image files are: --dir, else the current directory when it holds any of them,
 // else the installed pictures (beside this program's bin/, else under the configured
 // prefix), else the current directory (and the tutorial then reports the missing file).
-fs::path ImageDirectory(const std::optional<fs::path>& dir) {
-  if (dir) return *dir;
-  if (HoldsImageFiles(".")) return ".";
+// Pictures given by --picture do not count: the others are found as without them.
+fs::path ImageDirectory(const front::LaunchOptions& options) {
+  if (options.dir) return *options.dir;
+  if (HoldsImageFiles(".", options)) return ".";
   std::error_code ec;
   const fs::path program = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
     const fs::path beside = (program.parent_path() / KORVANEL_DATA_FROM_BIN).lexically_normal();
-    if (HoldsImageFiles(beside)) return beside;
+    if (HoldsImageFiles(beside, options)) return beside;
   }
   const fs::path installed = KORVANEL_DATA_DIR;
-  if (HoldsImageFiles(installed)) return installed;
+  if (HoldsImageFiles(installed, options)) return installed;
   return ".";
 }
-
-struct RunResult {
-  int exit_code;
-  std::string console;  // everything the program wrote to its console
-};
-
-// Runs the tutorial from the notice to its end on a PC served by the host; the frontend
-// sees the PC once before the run and once after it.
-template <typename BeforeRun, typename AfterRun>
-RunResult RunTutorial(pc::Host& host, const pc::PcConfig& config, BeforeRun before_run,
-                      AfterRun after_run) {
-  pc::Pc machine(config, host);
-  before_run(machine);
-  runtime::Runtime rt(machine);
-  script::Tutorial tutorial(rt);
-  int exit_code = 0;
-  try {
-    tutorial.Run();
-  } catch (const pc::ProgramEnd& end) {
-    exit_code = end.exit_code;
-  }
-  after_run(machine);
-  return {exit_code, machine.console_transcript()};
-}
-
-void Nothing(pc::Pc&) {}
 
 // In a window or a terminal the PC's display is the console the user sees. Headless it is
 // seen by nobody, so the report goes to standard output and there is no closing wait.
 pc::PcConfig ConfigFor(const front::LaunchOptions& options, bool console) {
   pc::PcConfig config;
-  config.directory = ImageDirectory(options.dir);
+  config.directory = ImageDirectory(options);
+  for (const front::PictureChoice& choice : options.pictures)
+    config.file_overlay[choice.name] = fs::absolute(choice.file).lexically_normal();
   config.stdin_is_console = console;
   config.stdout_is_console = console;
   return config;
 }
 
-// After a window or terminal has been given back, the console's words (a run-time error
-// report) go to the real terminal, where a user who started from a shell finds them.
-int Finish(const RunResult& result) {
-  if (!result.console.empty()) {
-    const std::string text = front::ConsoleTextForTerminal(result.console);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+// After the PC's report of a picture that could not be loaded, one line for the user: which
+// file, where it was looked for, and how to choose another.
+void SayWhichPicture(const front::TutorialEnd& end, const front::LaunchOptions& options) {
+  if (!end.failed_load) return;
+  const runtime::FailedLoad& failed = *end.failed_load;
+  const std::string name = UpperCase(failed.name);
+  const char* const choose = "--dir DIR or --picture NAME=FILE";
+  std::string where;
+  if (Chosen(options, name)) {
+    where = " (--picture " + failed.path.string() + ")";
+  } else {
+    std::error_code ec;
+    fs::path folder = fs::absolute(failed.path.parent_path(), ec).lexically_normal();
+    if (!folder.has_filename() && folder != folder.root_path()) folder = folder.parent_path();
+    where = " in " + folder.string();
   }
-  return result.exit_code;
+  if (failed.error == pc::error::kFileNotFound && !Chosen(options, name))
+    std::fprintf(stderr, "korvanel: %s not found%s; %s\n", name.c_str(), where.c_str(), choose);
+  else
+    std::fprintf(stderr, "korvanel: %s%s cannot be used: %s; %s\n", name.c_str(), where.c_str(),
+                 failed.why.c_str(), choose);
 }
 
 int RunHeadless(const front::LaunchOptions& options, front::KeyScript keys) {
-  front::HeadlessHost host(std::move(keys), options.shots);
-  return RunTutorial(
-             host, ConfigFor(options, false), [&](pc::Pc& machine) { host.TypeEarlyKeys(machine); },
-             Nothing)
-      .exit_code;
+  front::ShotOptions shots(options.shots);
+  shots.shape = options.shots_shape;
+  shots.waits_before = front::WaitsBeforeScreen(options.start_screen);
+  front::HeadlessHost host(std::move(keys), shots);
+  front::RunHooks hooks;
+  hooks.before_run = [&](pc::Pc& machine) { host.TypeEarlyKeys(machine); };
+  const front::TutorialEnd end =
+      front::RunTutorial(host, ConfigFor(options, false), hooks, options.start_screen);
+  std::fflush(stdout);
+  SayWhichPicture(end, options);
+  return end.exit_code;
 }
 
-int RunWindow(std::unique_ptr<front::WindowHost> host, const front::LaunchOptions& options) {
-  const RunResult result = RunTutorial(*host, ConfigFor(options, true), Nothing, Nothing);
+// After the window or terminal has been given back, the console's words (a run-time error
+// report) go to the real terminal, where a user who started from a shell finds them.
+int RunOnScreen(std::unique_ptr<front::ScreenHost> host, const front::LaunchOptions& options) {
+  front::RunHooks hooks;
+  hooks.after_run = [&](pc::Pc& machine, runtime::Runtime&) { host->Leave(machine); };
+  const front::TutorialEnd end =
+      front::RunTutorial(*host, ConfigFor(options, true), hooks, options.start_screen);
   host.reset();
-  return Finish(result);
+  if (!end.console.empty()) {
+    const std::string text = front::ConsoleTextForTerminal(end.console);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  }
+  SayWhichPicture(end, options);
+  return end.exit_code;
 }
 
-int RunTerminal(std::unique_ptr<front::TerminalHost> host, const front::LaunchOptions& options) {
-  const RunResult result = RunTutorial(*host, ConfigFor(options, true), Nothing,
-                                       [&](pc::Pc& machine) { host->Leave(machine); });
-  host.reset();
-  return Finish(result);
-}
-
-front::WindowOptions WindowOptionsFor(const front::LaunchOptions& options) {
-  front::WindowOptions w;
-  w.aspect = options.aspect.value_or(front::Aspect::kFourThree);
-  w.scale = options.scale;
-  w.fullscreen = options.fullscreen;
-  w.shots = options.shots;
-  return w;
+front::ScreenOptions ScreenOptionsFor(const front::LaunchOptions& options) {
+  front::ScreenOptions screen;
+  screen.frontend = options.frontend;
+  screen.shots = options.shots;
+  screen.shots.shape = options.shots_shape;
+  screen.shots.waits_before = front::WaitsBeforeScreen(options.start_screen);
+  screen.aspect = options.aspect.value_or(front::Aspect::kFourThree);
+  screen.scale = options.scale;
+  screen.fullscreen = options.fullscreen;
+  screen.terminal_graphics = options.terminal_graphics;
+  return screen;
 }
 
 }  // namespace
@@ -165,6 +173,12 @@ int main(int argc, char** argv) {
   if (options.dir && !fs::is_directory(*options.dir)) {
     return BadCommandLine("--dir " + options.dir->string() + " is not a directory");
   }
+  for (const front::PictureChoice& choice : options.pictures) {
+    std::error_code ec;
+    if (!fs::is_regular_file(choice.file, ec))
+      return BadCommandLine("--picture " + choice.name + "=" + choice.file.string() + ": " +
+                            (fs::exists(choice.file, ec) ? "not a regular file" : "no such file"));
+  }
   if (options.shots) {
     std::error_code ec;
     fs::create_directories(*options.shots, ec);
@@ -174,31 +188,20 @@ int main(int argc, char** argv) {
 
   if (options.frontend == front::Frontend::kHeadless) return RunHeadless(options, std::move(*keys));
 
-  const bool have_terminal = isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
-  front::Frontend frontend = options.frontend;
-  std::unique_ptr<front::WindowHost> window;
-  if (frontend == front::Frontend::kWindow ||
-      (frontend == front::Frontend::kAuto && front::HaveDisplay())) {
-    window = front::WindowHost::Open(WindowOptionsFor(options), error);
-    if (window) return RunWindow(std::move(window), options);
-    if (frontend == front::Frontend::kWindow || !have_terminal) {
+  front::OpenedScreen screen = front::OpenScreenHost(ScreenOptionsFor(options));
+  switch (screen.failure) {
+    case front::OpenedScreen::Failure::kNone:
+      return RunOnScreen(std::move(screen.host), options);
+    case front::OpenedScreen::Failure::kWindow:
       std::fprintf(stderr, "korvanel: %s; to run without a display use --headless (see --help)\n",
-                   error.c_str());
+                   screen.error.c_str());
       return 2;
-    }
-  }
-  if (frontend == front::Frontend::kAuto) frontend = front::ChooseFrontend(false, have_terminal);
-  if (frontend == front::Frontend::kTerminal) {
-    front::TerminalOptions terminal;
-    terminal.graphics = options.terminal_graphics;
-    terminal.shots = options.shots;
-    auto host = front::TerminalHost::Open(terminal, error);
-    if (!host) {
+    case front::OpenedScreen::Failure::kTerminal:
       std::fprintf(stderr, "korvanel: %s; to run without one use --headless (see --help)\n",
-                   error.c_str());
+                   screen.error.c_str());
       return 2;
-    }
-    return RunTerminal(std::move(host), options);
+    case front::OpenedScreen::Failure::kNowhere:
+      break;
   }
   std::fprintf(
       stderr,

@@ -16,21 +16,16 @@ namespace {
 
 constexpr std::int32_t kRowBytes = pc::Ega::kBytesPerRow;
 
-constexpr std::uint16_t RegisterWord(std::uint8_t index, std::uint8_t value) {
-  return static_cast<std::uint16_t>(value << 8 | index);
-}
-
 constexpr bool OnScreen(std::int32_t x, std::int32_t y) {
   return x >= 0 && x < pc::Ega::kWidth && y >= 0 && y < pc::Ega::kHeight;
 }
 
-// The display as the tracing loops see it: the bit mask register is selected, so changing
-// the mask is one write to the data port.
+// The display as the tracing loops see it: a bit mask and read-modify-writes through it.
 class Plotter {
  public:
   explicit Plotter(pc::Ega& ega) : ega_(ega) {}
 
-  void Mask(std::uint8_t mask) { ega_.OutByte(pc::kGraphicsData, mask); }
+  void Mask(std::uint8_t mask) { ega_.SetBitMask(mask); }
   void Touch(std::int32_t offset) {
     const auto address = static_cast<std::uint32_t>(offset);
     ega_.Read(address);
@@ -51,13 +46,16 @@ class Plotter {
 
 // Left to right from `offset`, starting at pixel `shift` (x mod 8) of that byte: the first
 // partial byte, the whole bytes between with the mask at 0xFF, then the last partial byte.
+// A first byte that is whole is the run's first, the same access through the same mask.
 void HorizontalLoop(Plotter& plot, std::int32_t offset, int shift, std::int32_t pixels) {
   if (shift + pixels <= 8) {
     plot.Draw(offset, static_cast<std::uint8_t>((0xFF >> shift) & ~(0xFF >> (shift + pixels))));
     return;
   }
-  plot.Draw(offset++, static_cast<std::uint8_t>(0xFF >> shift));
-  pixels -= 8 - shift;
+  if (shift > 0) {
+    plot.Draw(offset++, static_cast<std::uint8_t>(0xFF >> shift));
+    pixels -= 8 - shift;
+  }
   if (pixels >= 8) {
     plot.Mask(0xFF);
     plot.TouchRun(offset, pixels / 8);
@@ -131,18 +129,27 @@ void YMajorLoop(Plotter& plot, std::int32_t offset, std::uint8_t bit, std::int32
   }
 }
 
+// The registers as a line of `colour` needs them, and as it leaves them.
+void BeginLine(pc::Ega& ega, LineColour colour) {
+  ega.SetMode(0x00);
+  ega.SetSetReset(static_cast<std::uint8_t>(colour & 0xFF));
+  ega.SetDataRotate(static_cast<std::uint8_t>(colour >> 8));
+  ega.SetEnableSetReset(0x0F);
+}
+
+void EndLine(pc::Ega& ega) {
+  ega.SetEnableSetReset(0x00);
+  ega.SetDataRotate(0x00);
+  ega.SetBitMask(0xFF);
+}
+
 }  // namespace
 
 void DrawLine(pc::Pc& pc, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
               LineColour colour) {
   if (!OnScreen(x1, y1) || !OnScreen(x2, y2)) return;
   pc::Ega& ega = pc.ega();
-  ega.OutWord(pc::kGraphicsIndex, RegisterWord(pc::kMode, 0x00));
-  ega.OutWord(pc::kGraphicsIndex,
-              RegisterWord(pc::kSetReset, static_cast<std::uint8_t>(colour & 0xFF)));
-  ega.OutWord(pc::kGraphicsIndex,
-              RegisterWord(pc::kDataRotate, static_cast<std::uint8_t>(colour >> 8)));
-  ega.OutWord(pc::kGraphicsIndex, RegisterWord(pc::kEnableSetReset, 0x0F));
+  BeginLine(ega, colour);
 
   const std::int32_t dx = x2 - x1;
   const std::int32_t dy = y2 - y1;
@@ -150,7 +157,6 @@ void DrawLine(pc::Pc& pc, std::int16_t x1, std::int16_t y1, std::int16_t x2, std
   const std::int32_t adx = std::abs(dx);
   const std::int32_t ady = std::abs(dy);
 
-  ega.OutByte(pc::kGraphicsIndex, pc::kBitMask);
   Plotter plot(ega);
   if (dy == 0) {
     const std::int32_t left = dx < 0 ? x2 : x1;
@@ -173,9 +179,7 @@ void DrawLine(pc::Pc& pc, std::int16_t x1, std::int16_t y1, std::int16_t x2, std
     }
   }
 
-  ega.OutWord(pc::kGraphicsIndex, RegisterWord(pc::kEnableSetReset, 0x00));
-  ega.OutWord(pc::kGraphicsIndex, RegisterWord(pc::kDataRotate, 0x00));
-  ega.OutWord(pc::kGraphicsIndex, RegisterWord(pc::kBitMask, 0xFF));
+  EndLine(ega);
 }
 
 void DrawBox(pc::Pc& pc, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
@@ -193,6 +197,21 @@ void FillBox(pc::Pc& pc, std::int16_t x1, std::int16_t y1, std::int16_t x2, std:
   if (!OnScreen(x1, y1) || !OnScreen(x2, y2)) return;
   const std::int16_t top = y1 < y2 ? y1 : y2;
   const std::int16_t bottom = y1 < y2 ? y2 : y1;
+  const std::int32_t left = x1 < x2 ? x1 : x2;
+  const std::int32_t right = x1 < x2 ? x2 : x1;
+  if (left % 8 == 0 && right % 8 == 7) {
+    // Rows of whole bytes: each row's line is one run through the full bit mask, and the
+    // registers that each line sets and restores between the rows change no pixel, so the
+    // rows are drawn as those runs under one setting.
+    pc::Ega& ega = pc.ega();
+    BeginLine(ega, colour);
+    ega.SetBitMask(0xFF);
+    ega.ReadWriteRows(static_cast<std::uint32_t>(kRowBytes * top + left / 8),
+                      static_cast<std::uint32_t>((right - left + 1) / 8),
+                      static_cast<std::uint32_t>(bottom - top + 1), kRowBytes, 0);
+    EndLine(ega);
+    return;
+  }
   for (std::int32_t y = top; y <= bottom; ++y) {
     DrawLine(pc, x1, static_cast<std::int16_t>(y), x2, static_cast<std::int16_t>(y), colour);
   }

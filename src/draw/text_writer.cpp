@@ -20,18 +20,13 @@ constexpr std::int64_t kColumns = 80;
 constexpr std::uint32_t kRowBytes = pc::Ega::kBytesPerRow;
 constexpr std::int64_t kScreenRows = pc::Ega::kHeight;
 
-// Register settings as 16-bit index-port words: index in the low byte, value in the high.
-constexpr std::uint16_t RegisterWord(std::uint8_t index, std::uint8_t value) {
-  return static_cast<std::uint16_t>(value << 8 | index);
-}
-
 // Paints one cell whose top byte is at `offset` and whose top pixel row is `top`, looking up
 // the height and the glyph afresh from the BIOS data as the adapter's font may change.
 void PaintCell(pc::Pc& pc, std::uint32_t offset, std::int64_t top, std::uint8_t code,
                std::uint8_t foreground, std::uint8_t background) {
   pc::Ega& ega = pc.ega();
-  ega.OutWord(pc::kGraphicsIndex, RegisterWord(pc::kMode, 0x02));
-  ega.OutWord(pc::kSequencerIndex, RegisterWord(pc::kMapMask, 0x0F));
+  ega.SetMode(0x02);
+  ega.SetMapMask(0x0F);
   const std::size_t h = pc.char_height();
   const auto font = pc.graphics_font();
   const std::size_t glyph = code * h;
@@ -39,11 +34,10 @@ void PaintCell(pc::Pc& pc, std::uint32_t offset, std::int64_t top, std::uint8_t 
   std::int64_t rows = static_cast<std::int64_t>(h);
   if (top + rows > kScreenRows) rows = kScreenRows - top;
   for (std::int64_t y = 0; y < rows; ++y, offset += kRowBytes) {
-    ega.OutWord(pc::kGraphicsIndex, RegisterWord(pc::kBitMask, 0xFF));
+    ega.SetBitMask(0xFF);
     ega.Read(offset);
     ega.Write(offset, background);
-    ega.OutWord(pc::kGraphicsIndex,
-                RegisterWord(pc::kBitMask, font[glyph + static_cast<std::size_t>(y)]));
+    ega.SetBitMask(font[glyph + static_cast<std::size_t>(y)]);
     ega.Read(offset);
     ega.Write(offset, foreground);
   }
@@ -82,11 +76,11 @@ void PrintAt(pc::Pc& pc, std::int16_t row, std::int16_t column, std::string_view
   }
 
   pc::Ega& ega = pc.ega();
-  ega.OutWord(pc::kGraphicsIndex, RegisterWord(pc::kBitMask, 0xFF));
-  ega.OutWord(pc::kGraphicsIndex, RegisterWord(pc::kMode, 0x00));
-  ega.OutWord(pc::kGraphicsIndex, RegisterWord(pc::kDataRotate, 0x00));
-  ega.OutWord(pc::kGraphicsIndex, RegisterWord(pc::kColourDontCare, 0x0F));
-  ega.OutWord(pc::kGraphicsIndex, RegisterWord(pc::kEnableSetReset, 0x00));
+  ega.SetBitMask(0xFF);
+  ega.SetMode(0x00);
+  ega.SetDataRotate(0x00);
+  ega.SetColourDontCare(0x0F);
+  ega.SetEnableSetReset(0x00);
 }
 
 }  // namespace korvanel::draw

@@ -4,18 +4,8 @@
 
 namespace korvanel::pc {
 
-Ega::Ega(AdapterKind kind) : kind_(kind), memory_(kPlaneSize, 0) { Derive(); }
-
-void Ega::Derive() {
-  const std::uint32_t enabled = PlanesOf(regs_.enable_set_reset);
-  set_reset_planes_ = PlanesOf(regs_.set_reset) & enabled;
-  keep_data_planes_ = ~enabled;
-  bit_mask_planes_ = AllPlanes(regs_.bit_mask);
-  map_mask_planes_ = PlanesOf(regs_.map_mask);
-  write_mode_ = regs_.mode & 3;
-  if (write_mode_ == 3) write_mode_ = 0;  // the EGA has no write mode 3
-  function_ = (regs_.data_rotate >> 3) & 3;
-  rotate_ = regs_.data_rotate & 7;
+Ega::Ega(AdapterKind kind) : kind_(kind), memory_(kPlaneSize, 0) {
+  Derive();
 }
 
 bool Ega::HasEnhancedGraphics() const {

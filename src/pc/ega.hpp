@@ -6,9 +6,12 @@
 // four planes at once.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 namespace korvanel::pc {
@@ -20,8 +23,8 @@ enum class AdapterKind {
   kMonochrome,   // monochrome display adapter: text only
 };
 
-// Ports as the drawing routines reach them. A 16-bit write to an index port writes the index
-// (low byte) and then the value (high byte) to the data port just above it.
+// The ports of the registers below. A 16-bit write to an index port writes the index (low
+// byte) and then the value (high byte) to the data port just above it.
 inline constexpr std::uint16_t kSequencerIndex = 0x3C4;
 inline constexpr std::uint16_t kSequencerData = 0x3C5;
 inline constexpr std::uint16_t kGraphicsIndex = 0x3CE;
@@ -39,6 +42,9 @@ enum GraphicsRegister : std::uint8_t {
   kColourDontCare = 7,  // planes that read mode 1 compares
   kBitMask = 8,         // bits written from the new data; the others come from the latches
 };
+
+// The functions that Data Rotate bits 3-4 select.
+enum LogicFunction : int { kReplace = 0, kAnd = 1, kOr = 2, kXor = 3 };
 
 // Sequencer register indexes (port 3C4h).
 enum SequencerRegister : std::uint8_t {
@@ -68,6 +74,16 @@ struct EgaRegisters {
   bool operator==(const EgaRegisters&) const = default;
 };
 
+// One byte repeated in all four planes, and a 4-bit colour as 0xFF in the planes of its bits.
+constexpr std::uint32_t AllPlanes(std::uint8_t byte) {
+  return byte * 0x01010101u;
+}
+constexpr std::uint32_t PlanesOf(std::uint8_t colour) {
+  // Bit k of the colour spread to byte k: multiply the four bits apart, then fill each byte.
+  const std::uint32_t bits = (colour & 0x0F) * 0x00204081u & 0x01010101u;
+  return bits * 0xFF;
+}
+
 class Ega {
  public:
   // Bytes per plane that the CPU window at segment A000h reaches.
@@ -83,16 +99,42 @@ class Ega {
   bool HasEnhancedGraphics() const;
   int GraphicsColours() const { return kind_ == AdapterKind::kEga64K ? 4 : 16; }
 
+  // Port writes as the processor makes them; a data port write goes to the register that its
+  // index port selects, through the setters below.
   void OutWord(std::uint16_t port, std::uint16_t value);
   void OutByte(std::uint16_t port, std::uint8_t value);
+
+  // The graphics controller's and the sequencer's registers by name. Each does what a 16-bit
+  // write of its index and value to the index port does, so the index port is left selecting
+  // that register, and keeps the write path's plane masks current. Values are cut to the bits
+  // the register has.
+  void SetSetReset(std::uint8_t colour);
+  void SetEnableSetReset(std::uint8_t planes);
+  void SetColourCompare(std::uint8_t colour);
+  void SetDataRotate(std::uint8_t value);
+  void SetReadMapSelect(std::uint8_t plane);
+  void SetMode(std::uint8_t value);
+  void SetMiscellaneous(std::uint8_t value);
+  void SetColourDontCare(std::uint8_t planes);
+  void SetBitMask(std::uint8_t mask);
+  void SetMapMask(std::uint8_t planes);
 
   // CPU reads and writes of display memory at A000:offset.
   std::uint8_t Read(std::uint32_t offset);
   void Write(std::uint32_t offset, std::uint8_t value);
-  // A read and then a write of the same value at each of `count` addresses from `offset`,
-  // in order: what a loop of Read and Write does (the same memory, latches and counts),
-  // with the register decisions made once for the run.
+  // Runs of accesses to `count` addresses from `offset`, in order, wrapping inside the window:
+  // what a loop of Write (WriteRun) or of Read and then Write (ReadWriteRun) does, the same
+  // memory, latches and counts, with the register decisions made once for the run. Where the
+  // registers make every write store the same plane bytes, the run is a plain fill.
+  void WriteRun(std::uint32_t offset, std::uint32_t count, std::uint8_t value);
   void ReadWriteRun(std::uint32_t offset, std::uint32_t count, std::uint8_t value);
+  // `rows` read-modify-write runs of `count` addresses, each `stride` after the one before:
+  // what ReadWriteRun of each row in turn does (a box of whole bytes).
+  void ReadWriteRows(std::uint32_t offset, std::uint32_t count, std::uint32_t rows,
+                     std::uint32_t stride, std::uint8_t value);
+  // Whether a write stores the same plane bytes whatever the latches and memory hold: write
+  // mode 0, 2 or 3 (which writes as 0), function replace, bit mask FFh, all planes enabled.
+  bool WritesPlainly() const { return path_.Plain(); }
 
   // Register state and the default state that every drawing operation leaves behind.
   const EgaRegisters& registers() const { return regs_; }
@@ -116,33 +158,112 @@ class Ega {
   std::uint64_t generation() const { return generation_ + writes_; }
 
  private:
+  // The write path in stages, on all four planes of an address at once, from the registers
+  // as 32-bit plane masks. Write and the runs go through these stages, so they agree.
+  struct WritePath {
+    // Stage 1, from the mode, data rotate, set/reset and its enable.
+    bool colour_data = false;  // write mode 2
+    int rotate = 0;
+    std::uint32_t set_reset = 0;           // set/reset colour, in the planes it is enabled for
+    std::uint32_t keep_data = 0xFFFFFFFF;  // planes whose data is the CPU byte
+    // Stage 2, from data rotate.
+    int function = kReplace;
+    // Stage 3, from the mode and the bit mask.
+    std::uint32_t mode_bits = 0xFFFFFFFF;  // none in write mode 1, which writes the latches
+    std::uint32_t bit_mask = 0xFFFFFFFF;   // the bit mask register within the mode's bits
+    // Stage 4, from the sequencer's map mask.
+    std::uint32_t map_mask = 0xFFFFFFFF;
+
+    // 1. The CPU data: write mode 2 spreads the colour bits across each plane; write mode 0
+    // rotates the byte and puts set/reset in the planes it is enabled for.
+    std::uint32_t CpuData(std::uint8_t value) const {
+      if (colour_data) return PlanesOf(value);
+      const auto rotated =
+          static_cast<std::uint8_t>((value >> rotate) | (value << ((8 - rotate) & 7)));
+      return (AllPlanes(rotated) & keep_data) | set_reset;
+    }
+    // 2. The function select combines the data with the latches. A run picks the function
+    // once, through WithFunction, so that its loop has no branch per address.
+    template <int kFunction>
+    static std::uint32_t Combine(std::uint32_t data, std::uint32_t latches) {
+      if constexpr (kFunction == kAnd) return data & latches;
+      if constexpr (kFunction == kOr) return data | latches;
+      if constexpr (kFunction == kXor) return data ^ latches;
+      return data;
+    }
+    template <typename Body>
+    void WithFunction(Body body) const {
+      switch (function) {
+        case kAnd:
+          body(std::integral_constant<int, kAnd>{});
+          break;
+        case kOr:
+          body(std::integral_constant<int, kOr>{});
+          break;
+        case kXor:
+          body(std::integral_constant<int, kXor>{});
+          break;
+        default:
+          body(std::integral_constant<int, kReplace>{});
+          break;
+      }
+    }
+    std::uint32_t Logic(std::uint32_t data, std::uint32_t latches) const {
+      std::uint32_t combined = data;
+      WithFunction([&](auto f) { combined = Combine<decltype(f)::value>(data, latches); });
+      return combined;
+    }
+    // 3. The bit mask: its bits from the combined data, the others from the latches.
+    std::uint32_t BitMask(std::uint32_t data, std::uint32_t latches) const {
+      return (data & bit_mask) | (latches & ~bit_mask);
+    }
+    // 4. The map mask: the planes it enables take the result, the others keep memory.
+    std::uint32_t MapMask(std::uint32_t result, std::uint32_t memory) const {
+      return (result & map_mask) | (memory & ~map_mask);
+    }
+    // Stages 2 to 4, for data from stage 1.
+    std::uint32_t Store(std::uint32_t data, std::uint32_t latches, std::uint32_t memory) const {
+      return MapMask(BitMask(Logic(data, latches), latches), memory);
+    }
+    // Stages 2 to 4 leave the data as it is and store it in every plane.
+    bool Plain() const {
+      return function == kReplace && bit_mask == 0xFFFFFFFF && map_mask == 0xFFFFFFFF;
+    }
+  };
+
+  // The read path after the latch load: one plane (read mode 0), or where the pixels match
+  // the colour compare (read mode 1).
+  std::uint8_t ReadResult(std::uint32_t latches) const;
   void WriteGraphics(std::uint8_t index, std::uint8_t value);
-  // Works out the 32-bit plane masks of the write path once, when a register changes.
-  void Derive();
+  // The plane masks of the write path from the registers they come from.
+  void DeriveSetReset();  // set/reset and its enable
+  void DeriveFunction();  // data rotate: rotate count and function select
+  void DeriveMode();      // write mode, and with it the bit mask
+  void DeriveBitMask();
+  void DeriveMapMask();
+  void Derive();  // all of them
+  // Calls `body(first, n)` for the one or two stretches of memory that `count` addresses
+  // (at most a window's worth) from `offset` cover.
+  template <typename Body>
+  void ForSpans(std::uint32_t offset, std::uint32_t count, Body body);
+  // One value in `n` addresses; the same byte in all four planes (a clear, colour 15) is a
+  // byte fill, which the C library does fastest.
+  static void Fill(std::uint32_t* cells, std::uint32_t n, std::uint32_t value) {
+    if (value == AllPlanes(static_cast<std::uint8_t>(value))) {
+      std::memset(cells, static_cast<std::uint8_t>(value), std::size_t{n} * sizeof *cells);
+    } else {
+      std::fill_n(cells, n, value);
+    }
+  }
 
   AdapterKind kind_;
   EgaRegisters regs_;
-  // The write path's registers as 32-bit plane masks.
-  std::uint32_t set_reset_planes_ = 0;  // set/reset colour, in the planes it is enabled for
-  std::uint32_t keep_data_planes_ = 0xFFFFFFFF;  // planes whose data is the CPU byte
-  std::uint32_t bit_mask_planes_ = 0xFFFFFFFF;
-  std::uint32_t map_mask_planes_ = 0xFFFFFFFF;
-  int write_mode_ = 0;
-  int function_ = 0;
-  int rotate_ = 0;
+  WritePath path_;
   std::vector<std::uint32_t> memory_;
   std::uint64_t reads_ = 0;
   std::uint64_t writes_ = 0;
   std::uint64_t generation_ = 0;
 };
-
-// One byte repeated in all four planes, and a 4-bit colour as 0xFF in the planes of its bits.
-constexpr std::uint32_t AllPlanes(std::uint8_t byte) { return byte * 0x01010101u; }
-constexpr std::uint32_t PlanesOf(std::uint8_t colour) {
-  // Bit k of the colour spread to byte k: multiply the four bits apart, then fill each byte.
-  const std::uint32_t bits = (colour & 0x0F) * 0x00204081u & 0x01010101u;
-  return bits * 0xFF;
-}
 
 inline void Ega::OutWord(std::uint16_t port, std::uint16_t value) {
   OutByte(port, static_cast<std::uint8_t>(value & 0xFF));
@@ -155,10 +276,7 @@ inline void Ega::OutByte(std::uint16_t port, std::uint8_t value) {
       regs_.sequencer_index = value;
       break;
     case kSequencerData:
-      if (regs_.sequencer_index == kMapMask) {
-        regs_.map_mask = value & 0x0F;
-        map_mask_planes_ = PlanesOf(regs_.map_mask);
-      }
+      if (regs_.sequencer_index == kMapMask) SetMapMask(value);
       break;
     case kGraphicsIndex:
       regs_.graphics_index = value;
@@ -174,104 +292,220 @@ inline void Ega::OutByte(std::uint16_t port, std::uint8_t value) {
 inline void Ega::WriteGraphics(std::uint8_t index, std::uint8_t value) {
   switch (index) {
     case kSetReset:
-      regs_.set_reset = value & 0x0F;
-      Derive();
+      SetSetReset(value);
       break;
     case kEnableSetReset:
-      regs_.enable_set_reset = value & 0x0F;
-      Derive();
+      SetEnableSetReset(value);
       break;
-    case kColourCompare: regs_.colour_compare = value & 0x0F; break;
+    case kColourCompare:
+      SetColourCompare(value);
+      break;
     case kDataRotate:
-      regs_.data_rotate = value & 0x1F;
-      function_ = (regs_.data_rotate >> 3) & 3;
-      rotate_ = regs_.data_rotate & 7;
+      SetDataRotate(value);
       break;
-    case kReadMapSelect: regs_.read_map_select = value & 0x03; break;
+    case kReadMapSelect:
+      SetReadMapSelect(value);
+      break;
     case kMode:
-      regs_.mode = value & 0x3F;
-      write_mode_ = (regs_.mode & 3) == 3 ? 0 : regs_.mode & 3;  // the EGA has no write mode 3
+      SetMode(value);
       break;
-    case kMiscellaneous: regs_.miscellaneous = value & 0x0F; break;
-    case kColourDontCare: regs_.colour_dont_care = value & 0x0F; break;
+    case kMiscellaneous:
+      SetMiscellaneous(value);
+      break;
+    case kColourDontCare:
+      SetColourDontCare(value);
+      break;
     case kBitMask:
-      regs_.bit_mask = value;
-      bit_mask_planes_ = AllPlanes(value);
+      SetBitMask(value);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
+inline void Ega::SetSetReset(std::uint8_t colour) {
+  regs_.graphics_index = kSetReset;
+  regs_.set_reset = colour & 0x0F;
+  DeriveSetReset();
+}
+
+inline void Ega::SetEnableSetReset(std::uint8_t planes) {
+  regs_.graphics_index = kEnableSetReset;
+  regs_.enable_set_reset = planes & 0x0F;
+  DeriveSetReset();
+}
+
+inline void Ega::SetColourCompare(std::uint8_t colour) {
+  regs_.graphics_index = kColourCompare;
+  regs_.colour_compare = colour & 0x0F;
+}
+
+inline void Ega::SetDataRotate(std::uint8_t value) {
+  regs_.graphics_index = kDataRotate;
+  regs_.data_rotate = value & 0x1F;
+  DeriveFunction();
+}
+
+inline void Ega::SetReadMapSelect(std::uint8_t plane) {
+  regs_.graphics_index = kReadMapSelect;
+  regs_.read_map_select = plane & 0x03;
+}
+
+inline void Ega::SetMode(std::uint8_t value) {
+  regs_.graphics_index = kMode;
+  regs_.mode = value & 0x3F;
+  DeriveMode();
+}
+
+inline void Ega::SetMiscellaneous(std::uint8_t value) {
+  regs_.graphics_index = kMiscellaneous;
+  regs_.miscellaneous = value & 0x0F;
+}
+
+inline void Ega::SetColourDontCare(std::uint8_t planes) {
+  regs_.graphics_index = kColourDontCare;
+  regs_.colour_dont_care = planes & 0x0F;
+}
+
+inline void Ega::SetBitMask(std::uint8_t mask) {
+  regs_.graphics_index = kBitMask;
+  regs_.bit_mask = mask;
+  DeriveBitMask();
+}
+
+inline void Ega::SetMapMask(std::uint8_t planes) {
+  regs_.sequencer_index = kMapMask;
+  regs_.map_mask = planes & 0x0F;
+  DeriveMapMask();
+}
+
+inline void Ega::DeriveSetReset() {
+  const std::uint32_t enabled = PlanesOf(regs_.enable_set_reset);
+  path_.set_reset = PlanesOf(regs_.set_reset) & enabled;
+  path_.keep_data = ~enabled;
+}
+
+inline void Ega::DeriveFunction() {
+  path_.function = (regs_.data_rotate >> 3) & 3;
+  path_.rotate = regs_.data_rotate & 7;
+}
+
+inline void Ega::DeriveMode() {
+  const int write_mode = regs_.mode & 3;  // the EGA has no write mode 3: it writes as mode 0
+  path_.colour_data = write_mode == 2;
+  path_.mode_bits = write_mode == 1 ? 0 : 0xFFFFFFFF;
+  DeriveBitMask();
+}
+
+inline void Ega::DeriveBitMask() {
+  path_.bit_mask = AllPlanes(regs_.bit_mask) & path_.mode_bits;
+}
+
+inline void Ega::DeriveMapMask() {
+  path_.map_mask = PlanesOf(regs_.map_mask);
+}
+
+inline void Ega::Derive() {
+  DeriveSetReset();
+  DeriveFunction();
+  DeriveMode();
+  DeriveMapMask();
+}
+
 inline std::uint8_t Ega::Read(std::uint32_t offset) {
-  offset &= kPlaneSize - 1;
   ++reads_;
-  regs_.latches = memory_[offset];
-  if ((regs_.mode & 0x08) == 0) return static_cast<std::uint8_t>(regs_.latches >> (8 * (regs_.read_map_select & 3)));
-  // Read mode 1: a bit is set where the pixel matches the colour compare in every plane that
-  // colour don't care selects.
-  const std::uint32_t diff = (regs_.latches ^ PlanesOf(regs_.colour_compare)) & PlanesOf(regs_.colour_dont_care);
-  const std::uint8_t any = static_cast<std::uint8_t>(diff | diff >> 8 | diff >> 16 | diff >> 24);
+  regs_.latches = memory_[offset & (kPlaneSize - 1)];
+  return ReadResult(regs_.latches);
+}
+
+inline std::uint8_t Ega::ReadResult(std::uint32_t latches) const {
+  if ((regs_.mode & 0x08) == 0) {
+    return static_cast<std::uint8_t>(latches >> (8 * (regs_.read_map_select & 3)));
+  }
+  // A bit is set where the pixel matches the colour compare in every plane that colour
+  // don't care selects.
+  const std::uint32_t diff =
+      (latches ^ PlanesOf(regs_.colour_compare)) & PlanesOf(regs_.colour_dont_care);
+  const auto any = static_cast<std::uint8_t>(diff | diff >> 8 | diff >> 16 | diff >> 24);
   return static_cast<std::uint8_t>(~any);
 }
 
 inline void Ega::Write(std::uint32_t offset, std::uint8_t value) {
-  offset &= kPlaneSize - 1;
   ++writes_;
+  std::uint32_t& cell = memory_[offset & (kPlaneSize - 1)];
+  cell = path_.Store(path_.CpuData(value), regs_.latches, cell);
+}
+
+template <typename Body>
+inline void Ega::ForSpans(std::uint32_t offset, std::uint32_t count, Body body) {
+  offset &= kPlaneSize - 1;
+  const std::uint32_t head = count < kPlaneSize - offset ? count : kPlaneSize - offset;
+  body(memory_.data() + offset, head);
+  if (count > head) body(memory_.data(), count - head);
+}
+
+inline void Ega::WriteRun(std::uint32_t offset, std::uint32_t count, std::uint8_t value) {
+  writes_ += count;
+  // With no reads between, the latches stay, so every address is offered the same data; a
+  // second write of it to an address changes nothing, so one window's worth is enough.
+  const WritePath path = path_;
   const std::uint32_t latches = regs_.latches;
-  std::uint32_t data;
-  if (write_mode_ == 1) {
-    data = latches;  // write mode 1: the latches as they are
-  } else {
-    if (write_mode_ == 2) {
-      data = PlanesOf(value & 0x0F);  // each plane takes its colour bit across the byte
-    } else {  // write mode 0: rotated data, or set/reset in the planes it is enabled for
-      const auto rotated = static_cast<std::uint8_t>((value >> rotate_) | (value << ((8 - rotate_) & 7)));
-      data = (AllPlanes(rotated) & keep_data_planes_) | set_reset_planes_;
+  const std::uint32_t data = path.BitMask(path.Logic(path.CpuData(value), latches), latches);
+  if (count > kPlaneSize) count = kPlaneSize;
+  ForSpans(offset, count, [&](std::uint32_t* cells, std::uint32_t n) {
+    if (path.map_mask == 0xFFFFFFFF) {
+      Fill(cells, n, data);
+    } else {
+      for (std::uint32_t i = 0; i < n; ++i) cells[i] = path.MapMask(data, cells[i]);
     }
-    switch (function_) {
-      case 1: data &= latches; break;
-      case 2: data |= latches; break;
-      case 3: data ^= latches; break;
-      default: break;
-    }
-    data = (data & bit_mask_planes_) | (latches & ~bit_mask_planes_);
-  }
-  std::uint32_t& cell = memory_[offset];
-  cell = (data & map_mask_planes_) | (cell & ~map_mask_planes_);
+  });
 }
 
 inline void Ega::ReadWriteRun(std::uint32_t offset, std::uint32_t count, std::uint8_t value) {
-  if (count == 0) return;
-  reads_ += count;
-  writes_ += count;
-  // The CPU data of the run, before the function combines it with each address's latches.
-  std::uint32_t data = 0;
-  if (write_mode_ == 2) {
-    data = PlanesOf(value & 0x0F);
-  } else if (write_mode_ == 0) {
-    const auto rotated = static_cast<std::uint8_t>((value >> rotate_) | (value << ((8 - rotate_) & 7)));
-    data = (AllPlanes(rotated) & keep_data_planes_) | set_reset_planes_;
-  }
-  const std::uint32_t bit_mask = write_mode_ == 1 ? 0 : bit_mask_planes_;
-  const std::uint32_t map_mask = map_mask_planes_;
-  const int function = write_mode_ == 1 ? 0 : function_;
-  std::uint32_t* const memory = memory_.data();
-  std::uint32_t latches = regs_.latches;
-  auto run = [&](auto combine) {
+  if (count > kPlaneSize) {
+    // Addresses come round again and read what the run wrote there: one access at a time.
     for (std::uint32_t i = 0; i < count; ++i) {
-      const std::uint32_t a = (offset + i) & (kPlaneSize - 1);
-      latches = memory[a];
-      const std::uint32_t result = (combine(data, latches) & bit_mask) | (latches & ~bit_mask);
-      memory[a] = (result & map_mask) | (latches & ~map_mask);
+      Read(offset + i);
+      Write(offset + i, value);
     }
-  };
-  switch (function) {
-    case 1: run([](std::uint32_t d, std::uint32_t l) { return d & l; }); break;
-    case 2: run([](std::uint32_t d, std::uint32_t l) { return d | l; }); break;
-    case 3: run([](std::uint32_t d, std::uint32_t l) { return d ^ l; }); break;
-    default: run([](std::uint32_t d, std::uint32_t) { return d; }); break;
+    return;
   }
-  regs_.latches = latches;
+  ReadWriteRows(offset, count, 1, count, value);
+}
+
+inline void Ega::ReadWriteRows(std::uint32_t offset, std::uint32_t count, std::uint32_t rows,
+                               std::uint32_t stride, std::uint8_t value) {
+  if (count == 0 || rows == 0) return;
+  if (stride < count || std::uint64_t{stride} * (rows - 1) + count > kPlaneSize) {
+    // Rows that overlap, or that come round the window onto each other: a row at a time.
+    for (std::uint32_t row = 0; row < rows; ++row)
+      ReadWriteRun(offset + row * stride, count, value);
+    return;
+  }
+  reads_ += std::uint64_t{count} * rows;
+  writes_ += std::uint64_t{count} * rows;
+  const WritePath path = path_;
+  const std::uint32_t data = path.CpuData(value);
+  // Each address is read once, before its write: the latches end holding the last one as it
+  // was.
+  regs_.latches = memory_[(offset + stride * (rows - 1) + count - 1) & (kPlaneSize - 1)];
+  auto each_row = [&](auto store) {
+    for (std::uint32_t row = 0; row < rows; ++row) ForSpans(offset + row * stride, count, store);
+  };
+  if (path.Plain()) {
+    const std::uint32_t fill = path.Store(data, 0, 0);  // the same whatever latches and memory
+    each_row([&](std::uint32_t* cells, std::uint32_t n) { Fill(cells, n, fill); });
+    return;
+  }
+  path.WithFunction([&](auto function) {
+    each_row([&](std::uint32_t* cells, std::uint32_t n) {
+      for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t latches = cells[i];
+        const std::uint32_t combined = WritePath::Combine<decltype(function)::value>(data, latches);
+        cells[i] = path.MapMask(path.BitMask(combined, latches), latches);
+      }
+    });
+  });
 }
 
 }  // namespace korvanel::pc

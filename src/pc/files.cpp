@@ -10,6 +10,8 @@
 #include <string>
 #include <system_error>
 
+#include "pc/error_numbers.hpp"
+
 namespace korvanel::pc {
 
 namespace {
@@ -21,22 +23,22 @@ struct ErrorRow {
 
 // What each failure of an open or a read means to the program.
 constexpr std::array<ErrorRow, 16> kErrorTable{{
-    {ENOENT, 53},       // no such file
-    {ENOTDIR, 76},      // a directory on the path does not exist (is not a directory)
-    {EMFILE, 67},       // too many files open in this process
-    {ENFILE, 67},       // ... or in the system
-    {EWOULDBLOCK, 70},  // another program holds a lock on the file
-    {ETXTBSY, 70},      // sharing violation
-    {EROFS, 70},        // write-protected medium
-    {EACCES, 75},       // access refused for another reason
-    {EPERM, 75},
-    {EISDIR, 75},
-    {ENOMEDIUM, 71},    // drive not ready: no medium in it
-    {EMEDIUMTYPE, 72},  // medium of an unknown kind
-    {ENXIO, 68},        // unit unknown to the device
-    {ENODEV, 68},
-    {ENOSPC, 25},  // write fault
-    {EIO, 57},     // any other device failure
+    {ENOENT, error::kFileNotFound},   // no such file
+    {ENOTDIR, error::kPathNotFound},  // a directory on the path does not exist (is not a directory)
+    {EMFILE, error::kTooManyFiles},   // too many files open in this process
+    {ENFILE, error::kTooManyFiles},   // ... or in the system
+    {EWOULDBLOCK, error::kPermissionDenied},  // another program holds a lock on the file
+    {ETXTBSY, error::kPermissionDenied},      // sharing violation
+    {EROFS, error::kPermissionDenied},        // write-protected medium
+    {EACCES, error::kPathFileAccessError},    // access refused for another reason
+    {EPERM, error::kPathFileAccessError},
+    {EISDIR, error::kPathFileAccessError},
+    {ENOMEDIUM, error::kDiskNotReady},      // drive not ready: no medium in it
+    {EMEDIUMTYPE, error::kDiskMediaError},  // medium of an unknown kind
+    {ENXIO, error::kDeviceUnavailable},     // unit unknown to the device
+    {ENODEV, error::kDeviceUnavailable},
+    {ENOSPC, error::kDeviceFault},  // write fault
+    {EIO, error::kDeviceIoError},   // any other device failure
 }};
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
@@ -67,7 +69,7 @@ bool IsDirectory(const std::filesystem::path& path) {
 FileError FileErrorOf(int os_error, FileStep step) {
   for (const ErrorRow& row : kErrorTable)
     if (row.os_error == os_error) return row.number;
-  return step == FileStep::kOpen ? 53 : 57;
+  return step == FileStep::kOpen ? error::kFileNotFound : error::kDeviceIoError;
 }
 
 File::File(File&& other) noexcept : fd_(other.fd_), open_count_(other.open_count_) {
@@ -109,22 +111,33 @@ FileError File::Read(std::span<std::uint8_t> into, std::size_t& count) {
   return 0;
 }
 
-FileError Files::Resolve(std::string_view name, std::filesystem::path& path) const {
-  if (name.empty() || name.find('\0') != std::string_view::npos) return 53;
+FileError Files::Fail(FileError error, std::string why) {
+  last_failure_ = std::move(why);
+  return error;
+}
+
+FileError Files::Resolve(std::string_view name, std::filesystem::path& path) {
+  if (name.empty() || name.find('\0') != std::string_view::npos)
+    return Fail(error::kFileNotFound, "not a file name");
   if (name.find('/') != std::string_view::npos || name == "." || name == "..") {
     path = directory_ / std::string(name);
     return 0;
   }
-  if (!IsDirectory(directory_)) return 76;
   // The name as DOS folds it usually exists as it is; only otherwise is the directory read.
   const std::string upper = UpperCase(name);
+  if (const auto standing = overlay_.find(upper); standing != overlay_.end()) {
+    path = standing->second;
+    return 0;
+  }
   path = directory_ / upper;
+  if (!IsDirectory(directory_))
+    return Fail(error::kPathNotFound, "the folder " + directory_.string() + " is not there");
   std::error_code ec;
   if (std::filesystem::exists(path, ec)) return 0;
   int matches = 0;
   std::filesystem::path found;
   std::filesystem::directory_iterator it(directory_, ec);
-  if (ec) return FileErrorOf(ec.value(), FileStep::kOpen);
+  if (ec) return Fail(FileErrorOf(ec.value(), FileStep::kOpen), ec.message());
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
     const std::string entry = it->path().filename().string();
     if (entry == upper) {
@@ -136,40 +149,51 @@ FileError Files::Resolve(std::string_view name, std::filesystem::path& path) con
       found = it->path();
     }
   }
-  if (ec) return FileErrorOf(ec.value(), FileStep::kOpen);
-  if (matches > 1) return 75;  // two spellings, neither in capitals: refuse to guess
+  if (ec) return Fail(FileErrorOf(ec.value(), FileStep::kOpen), ec.message());
+  if (matches > 1)  // two spellings, neither in capitals: refuse to guess
+    return Fail(error::kPathFileAccessError,
+                "two or more files match the name in other letter cases, none in capitals");
   if (matches == 1) path = found;
   return 0;
 }
 
 FileError Files::OpenForReading(std::string_view name, File& file) {
   file.Close();
-  std::filesystem::path path;
+  last_path_.clear();
+  last_failure_.clear();
+  return Open(name, file);
+}
+
+FileError Files::Open(std::string_view name, File& file) {
+  std::filesystem::path& path = last_path_;
   if (const FileError error = Resolve(name, path)) return error;
-  const auto missing = [&](int os_error) -> FileError {
-    if (os_error != ENOENT) return FileErrorOf(os_error, FileStep::kOpen);
+  const auto failed = [&](int os_error) -> FileError {
+    if (os_error != ENOENT)
+      return Fail(FileErrorOf(os_error, FileStep::kOpen),
+                  std::generic_category().message(os_error));
     // DOS tells a missing file from a missing directory on its path.
     const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : ".";
-    return IsDirectory(parent) ? 53 : 76;
+    if (IsDirectory(parent)) return Fail(error::kFileNotFound, "not found");
+    return Fail(error::kPathNotFound, "the folder " + parent.string() + " is not there");
   };
   // Refuse what is not a regular file before opening it, and again after, in case the name
   // changed hands in between; O_NONBLOCK keeps even that open of a FIFO from waiting.
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return missing(errno);
-  if (!S_ISREG(info.st_mode)) return 75;
+  if (::stat(path.c_str(), &info) != 0) return failed(errno);
+  if (!S_ISREG(info.st_mode)) return Fail(error::kPathFileAccessError, "not a regular file");
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return missing(errno);
+  if (fd < 0) return failed(errno);
   file = File(fd, &open_count_);
   ++open_count_;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     file.Close();
-    return 75;
+    return Fail(error::kPathFileAccessError, "not a regular file");
   }
   // Shared with other readers; a writer's lock refuses the open. File systems without
   // locks simply do without.
   if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     file.Close();
-    return 70;
+    return Fail(error::kPermissionDenied, "another program holds a lock on it");
   }
   return 0;
 }

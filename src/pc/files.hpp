@@ -7,6 +7,10 @@
 // are refused as ambiguous (error 75) rather than picked at random. A name with a directory
 // part goes through the ordinary path rules, unfolded, relative to the current directory.
 //
+// An overlay can stand files kept elsewhere on the host in the directory under DOS names
+// (as a network drive or SUBST would): a plain name that the overlay holds opens its file,
+// whatever the directory holds by that name.
+//
 // Only regular files are opened. A directory, FIFO, socket or device with the name is
 // refused with error 75 (as DOS refuses to open a directory) and is never read, so the
 // program cannot block on one.
@@ -15,7 +19,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace korvanel::pc {
@@ -32,6 +38,9 @@ enum class FileStep {
 FileError FileErrorOf(int os_error, FileStep step);
 
 class Files;
+
+// DOS names in capitals, each with the host file that stands under it.
+using FileOverlay = std::map<std::string, std::filesystem::path, std::less<>>;
 
 // An open file; closed when it goes.
 class File {
@@ -51,6 +60,9 @@ class File {
 
  private:
   friend class Files;
+
+  // DOS names in capitals, each with the host file that stands under it.
+  using FileOverlay = std::map<std::string, std::filesystem::path, std::less<>>;
   File(int fd, int* open_count) : fd_(fd), open_count_(open_count) {}
   int fd_ = -1;
   int* open_count_ = nullptr;
@@ -58,7 +70,8 @@ class File {
 
 class Files {
  public:
-  explicit Files(std::filesystem::path directory) : directory_(std::move(directory)) {}
+  explicit Files(std::filesystem::path directory, FileOverlay overlay = {})
+      : directory_(std::move(directory)), overlay_(std::move(overlay)) {}
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
 
@@ -68,12 +81,21 @@ class Files {
   FileError OpenForReading(std::string_view name, File& file);
   // Files open now; nothing is left open between operations.
   int open_count() const { return open_count_; }
+  // Of the last open: the host file it looked for, and, when it failed, why in plain words
+  // (for the user; the program sees only the error number).
+  const std::filesystem::path& last_path() const { return last_path_; }
+  const std::string& last_failure() const { return last_failure_; }
 
  private:
-  FileError Resolve(std::string_view name, std::filesystem::path& path) const;
+  FileError Resolve(std::string_view name, std::filesystem::path& path);
+  FileError Open(std::string_view name, File& file);
+  FileError Fail(FileError error, std::string why);
 
   std::filesystem::path directory_;
+  FileOverlay overlay_;
   int open_count_ = 0;
+  std::filesystem::path last_path_;
+  std::string last_failure_;
 };
 
 }  // namespace korvanel::pc

@@ -27,45 +27,52 @@ constexpr Codes kNone{0, 0, 0, 0};
 constexpr std::array<Codes, 0x59> kMain = [] {
   std::array<Codes, 0x59> t{};
   for (auto& c : t) c = kNone;
-  t[0x01] = {K(0x01, 0x1B), K(0x01, 0x1B), K(0x01, 0x1B), K(0x01, 0)};
+  t[scan::kEscape] = {K(0x01, 0x1B), K(0x01, 0x1B), K(0x01, 0x1B), K(0x01, 0)};
   const char* digits = "1234567890";
   const char* shifted_digits = "!@#$%^&*()";
   for (int i = 0; i < 10; ++i) {
-    const auto s = static_cast<std::uint8_t>(0x02 + i);
-    t[s] = {K(s, static_cast<std::uint8_t>(digits[i])), K(s, static_cast<std::uint8_t>(shifted_digits[i])), 0,
+    const auto s = static_cast<std::uint8_t>(scan::k1 + i);
+    t[s] = {K(s, static_cast<std::uint8_t>(digits[i])),
+            K(s, static_cast<std::uint8_t>(shifted_digits[i])), 0,
             K(static_cast<std::uint8_t>(0x78 + i), 0)};
   }
-  t[0x03].ctrl = K(0x03, 0x00);  // Ctrl+2 gives NUL
-  t[0x07].ctrl = K(0x07, 0x1E);  // Ctrl+6 gives RS
-  t[0x0C] = {K(0x0C, '-'), K(0x0C, '_'), K(0x0C, 0x1F), K(0x82, 0)};
-  t[0x0D] = {K(0x0D, '='), K(0x0D, '+'), 0, K(0x83, 0)};
-  t[0x0E] = {K(0x0E, 0x08), K(0x0E, 0x08), K(0x0E, 0x7F), K(0x0E, 0)};
-  t[0x0F] = {K(0x0F, 0x09), K(0x0F, 0x00), K(0x94, 0), K(0xA5, 0)};
+  t[scan::k2].ctrl = K(0x03, 0x00);  // Ctrl+2 gives NUL
+  t[scan::k6].ctrl = K(0x07, 0x1E);  // Ctrl+6 gives RS
+  t[scan::kMinus] = {K(0x0C, '-'), K(0x0C, '_'), K(0x0C, 0x1F), K(0x82, 0)};
+  t[scan::kEquals] = {K(0x0D, '='), K(0x0D, '+'), 0, K(0x83, 0)};
+  t[scan::kBackspace] = {K(0x0E, 0x08), K(0x0E, 0x08), K(0x0E, 0x7F), K(0x0E, 0)};
+  t[scan::kTab] = {K(0x0F, 0x09), K(0x0F, 0x00), K(0x94, 0), K(0xA5, 0)};
   const char* row1 = "qwertyuiop";
-  for (int i = 0; i < 10; ++i) t[static_cast<std::size_t>(0x10 + i)] = Letter(static_cast<std::uint8_t>(0x10 + i), row1[i]);
-  t[0x1A] = {K(0x1A, '['), K(0x1A, '{'), K(0x1A, 0x1B), K(0x1A, 0)};
-  t[0x1B] = {K(0x1B, ']'), K(0x1B, '}'), K(0x1B, 0x1D), K(0x1B, 0)};
-  t[0x1C] = {K(0x1C, 0x0D), K(0x1C, 0x0D), K(0x1C, 0x0A), K(0x1C, 0)};
+  for (int i = 0; i < 10; ++i)
+    t[static_cast<std::size_t>(scan::kQ + i)] =
+        Letter(static_cast<std::uint8_t>(scan::kQ + i), row1[i]);
+  t[scan::kLeftBracket] = {K(0x1A, '['), K(0x1A, '{'), K(0x1A, 0x1B), K(0x1A, 0)};
+  t[scan::kRightBracket] = {K(0x1B, ']'), K(0x1B, '}'), K(0x1B, 0x1D), K(0x1B, 0)};
+  t[scan::kEnter] = {K(0x1C, 0x0D), K(0x1C, 0x0D), K(0x1C, 0x0A), K(0x1C, 0)};
   const char* row2 = "asdfghjkl";
-  for (int i = 0; i < 9; ++i) t[static_cast<std::size_t>(0x1E + i)] = Letter(static_cast<std::uint8_t>(0x1E + i), row2[i]);
-  t[0x27] = {K(0x27, ';'), K(0x27, ':'), 0, K(0x27, 0)};
-  t[0x28] = {K(0x28, '\''), K(0x28, '"'), 0, K(0x28, 0)};
-  t[0x29] = {K(0x29, '`'), K(0x29, '~'), 0, K(0x29, 0)};
-  t[0x2B] = {K(0x2B, '\\'), K(0x2B, '|'), K(0x2B, 0x1C), K(0x2B, 0)};
+  for (int i = 0; i < 9; ++i)
+    t[static_cast<std::size_t>(scan::kA + i)] =
+        Letter(static_cast<std::uint8_t>(scan::kA + i), row2[i]);
+  t[scan::kSemicolon] = {K(0x27, ';'), K(0x27, ':'), 0, K(0x27, 0)};
+  t[scan::kApostrophe] = {K(0x28, '\''), K(0x28, '"'), 0, K(0x28, 0)};
+  t[scan::kBackquote] = {K(0x29, '`'), K(0x29, '~'), 0, K(0x29, 0)};
+  t[scan::kBackslash] = {K(0x2B, '\\'), K(0x2B, '|'), K(0x2B, 0x1C), K(0x2B, 0)};
   const char* row3 = "zxcvbnm";
-  for (int i = 0; i < 7; ++i) t[static_cast<std::size_t>(0x2C + i)] = Letter(static_cast<std::uint8_t>(0x2C + i), row3[i]);
-  t[0x33] = {K(0x33, ','), K(0x33, '<'), 0, K(0x33, 0)};
-  t[0x34] = {K(0x34, '.'), K(0x34, '>'), 0, K(0x34, 0)};
-  t[0x35] = {K(0x35, '/'), K(0x35, '?'), 0, K(0x35, 0)};
-  t[0x37] = {K(0x37, '*'), K(0x37, '*'), K(0x96, 0), K(0x37, 0)};
-  t[0x39] = {K(0x39, ' '), K(0x39, ' '), K(0x39, ' '), K(0x39, ' ')};
+  for (int i = 0; i < 7; ++i)
+    t[static_cast<std::size_t>(scan::kZ + i)] =
+        Letter(static_cast<std::uint8_t>(scan::kZ + i), row3[i]);
+  t[scan::kComma] = {K(0x33, ','), K(0x33, '<'), 0, K(0x33, 0)};
+  t[scan::kPeriod] = {K(0x34, '.'), K(0x34, '>'), 0, K(0x34, 0)};
+  t[scan::kSlash] = {K(0x35, '/'), K(0x35, '?'), 0, K(0x35, 0)};
+  t[scan::kKeypadStar] = {K(0x37, '*'), K(0x37, '*'), K(0x96, 0), K(0x37, 0)};
+  t[scan::kSpace] = {K(0x39, ' '), K(0x39, ' '), K(0x39, ' '), K(0x39, ' ')};
   for (int i = 0; i < 10; ++i) {
-    const auto f = static_cast<std::uint8_t>(0x3B + i);
-    t[f] = {K(f, 0), K(static_cast<std::uint8_t>(0x54 + i), 0), K(static_cast<std::uint8_t>(0x5E + i), 0),
-            K(static_cast<std::uint8_t>(0x68 + i), 0)};
+    const auto f = static_cast<std::uint8_t>(scan::kF1 + i);
+    t[f] = {K(f, 0), K(static_cast<std::uint8_t>(0x54 + i), 0),
+            K(static_cast<std::uint8_t>(0x5E + i), 0), K(static_cast<std::uint8_t>(0x68 + i), 0)};
   }
-  t[0x57] = {K(0x85, 0), K(0x87, 0), K(0x89, 0), K(0x8B, 0)};
-  t[0x58] = {K(0x86, 0), K(0x88, 0), K(0x8A, 0), K(0x8C, 0)};
+  t[scan::kF11] = {K(0x85, 0), K(0x87, 0), K(0x89, 0), K(0x8B, 0)};
+  t[scan::kF12] = {K(0x86, 0), K(0x88, 0), K(0x8A, 0), K(0x8C, 0)};
   return t;
 }();
 
@@ -94,8 +101,9 @@ constexpr std::array<Pad, 13> kPad{{
 }};
 
 bool IsLetter(std::uint8_t scan_code) {
-  return (scan_code >= 0x10 && scan_code <= 0x19) || (scan_code >= 0x1E && scan_code <= 0x26) ||
-         (scan_code >= 0x2C && scan_code <= 0x32);
+  return (scan_code >= scan::kQ && scan_code <= scan::kP) ||
+         (scan_code >= scan::kA && scan_code <= scan::kL) ||
+         (scan_code >= scan::kZ && scan_code <= scan::kM);
 }
 
 }  // namespace
@@ -103,11 +111,13 @@ bool IsLetter(std::uint8_t scan_code) {
 std::optional<KeyStroke> StrokeForCharacter(char c) {
   if (c == ' ') return KeyStroke{scan::kSpace, false};
   for (std::uint8_t s = 0; s < kMain.size(); ++s) {
-    if (s == 0x37) continue;  // the keypad star; the main-row star is Shift+8
+    if (s == scan::kKeypadStar) continue;  // the keypad star; the main-row star is Shift+8
     const Codes& codes = kMain[s];
-    if (codes.plain != 0 && (codes.plain & 0xFF) == static_cast<std::uint8_t>(c) && (codes.plain & 0xFF) >= 0x20)
+    if (codes.plain != 0 && (codes.plain & 0xFF) == static_cast<std::uint8_t>(c) &&
+        (codes.plain & 0xFF) >= 0x20)
       return KeyStroke{s, false};
-    if (codes.shifted != 0 && (codes.shifted & 0xFF) == static_cast<std::uint8_t>(c) && (codes.shifted & 0xFF) >= 0x20)
+    if (codes.shifted != 0 && (codes.shifted & 0xFF) == static_cast<std::uint8_t>(c) &&
+        (codes.shifted & 0xFF) >= 0x20)
       return KeyStroke{s, true};
   }
   return std::nullopt;
@@ -180,7 +190,7 @@ void Keyboard::Translate(KeyEvent event) {
   if (event.extended) {
     if (s == scan::kEnter) {
       Push(alt() ? K(0xA6, 0) : ctrl() ? K(0xE0, 0x0A) : K(0xE0, 0x0D));
-    } else if (s == 0x35) {  // keypad /
+    } else if (s == scan::kSlash) {  // keypad /
       Push(alt() ? K(0xA4, 0) : ctrl() ? K(0x95, 0) : K(0xE0, '/'));
     } else if (s >= scan::kHome && s <= scan::kDelete) {
       const Pad& pad = kPad[static_cast<std::size_t>(s - scan::kHome)];

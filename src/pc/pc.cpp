@@ -9,7 +9,11 @@
 namespace korvanel::pc {
 
 Pc::Pc(const PcConfig& config, Host& host)
-    : config_(config), host_(host), ega_(config.adapter), text_(25), files_(config.directory) {
+    : config_(config),
+      host_(host),
+      ega_(config.adapter),
+      text_(25),
+      files_(config.directory, config.file_overlay) {
   // The display as DOS leaves it: colour text, blank, the cursor at the top left and visible.
   text_rows_ = config.start == StartDisplay::kText80x43 ? 43 : 25;
   text_.SetRows(text_rows_);
@@ -38,19 +42,20 @@ void Pc::WriteCharacter(int row, int column, std::uint8_t character, std::uint8_
   }
   // The whole cell in write mode 2: first every pixel in colour 0, then the glyph's pixels.
   const int h = char_height_;
-  const auto glyph = graphics_font_.subspan(static_cast<std::size_t>(character * h), static_cast<std::size_t>(h));
+  const auto glyph =
+      graphics_font_.subspan(static_cast<std::size_t>(character * h), static_cast<std::size_t>(h));
   std::uint32_t offset = static_cast<std::uint32_t>(row * Ega::kBytesPerRow * h + column);
-  ega_.OutWord(kGraphicsIndex, 0x0205);
+  ega_.SetMode(0x02);
   for (int y = 0; y < h; ++y, offset += Ega::kBytesPerRow) {
-    ega_.OutWord(kGraphicsIndex, 0xFF08);
+    ega_.SetBitMask(0xFF);
     ega_.Read(offset);
     ega_.Write(offset, 0);
-    ega_.OutWord(kGraphicsIndex, static_cast<std::uint16_t>(glyph[static_cast<std::size_t>(y)] << 8 | kBitMask));
+    ega_.SetBitMask(glyph[static_cast<std::size_t>(y)]);
     ega_.Read(offset);
     ega_.Write(offset, attribute & 0x0F);
   }
-  ega_.OutWord(kGraphicsIndex, 0xFF08);
-  ega_.OutWord(kGraphicsIndex, 0x0005);
+  ega_.SetBitMask(0xFF);
+  ega_.SetMode(0x00);
 }
 
 void Pc::ScrollUp(int first, int last, std::uint8_t fill) {
@@ -61,13 +66,13 @@ void Pc::ScrollUp(int first, int last, std::uint8_t fill) {
   if (first < 0 || last >= text_rows_ || first > last) return;
   // Moves whole plane bytes through the latches (write mode 1), as the BIOS does.
   const std::uint32_t row_bytes = static_cast<std::uint32_t>(Ega::kBytesPerRow * char_height_);
-  ega_.OutWord(kGraphicsIndex, 0x0105);
+  ega_.SetMode(0x01);
   for (std::uint32_t dst = static_cast<std::uint32_t>(first) * row_bytes;
        dst < static_cast<std::uint32_t>(last) * row_bytes; ++dst) {
     ega_.Read(dst + row_bytes);
     ega_.Write(dst, 0);
   }
-  ega_.OutWord(kGraphicsIndex, 0x0005);
+  ega_.SetMode(0x00);
   ClearRows(last, last, fill);
 }
 
@@ -80,12 +85,10 @@ void Pc::ClearRows(int first, int last, std::uint8_t fill) {
   if (last >= text_rows_) last = text_rows_ - 1;
   if (first > last) return;
   const std::uint32_t row_bytes = static_cast<std::uint32_t>(Ega::kBytesPerRow * char_height_);
-  ega_.OutWord(kGraphicsIndex, 0x0205);
-  for (std::uint32_t a = static_cast<std::uint32_t>(first) * row_bytes;
-       a < static_cast<std::uint32_t>(last + 1) * row_bytes; ++a) {
-    ega_.Write(a, fill & 0x0F);
-  }
-  ega_.OutWord(kGraphicsIndex, 0x0005);
+  ega_.SetMode(0x02);
+  ega_.WriteRun(static_cast<std::uint32_t>(first) * row_bytes,
+                static_cast<std::uint32_t>(last - first + 1) * row_bytes, fill & 0x0F);
+  ega_.SetMode(0x00);
 }
 
 void Pc::Teletype(std::uint8_t character) {
@@ -143,7 +146,9 @@ void Pc::BeginKeyWait() {
   host_.KeyWaitBegins(*this);
 }
 
-void Pc::EndKeyWait() { in_key_wait_ = false; }
+void Pc::EndKeyWait() {
+  in_key_wait_ = false;
+}
 
 void Pc::SleepUntilKeyDown(std::optional<std::uint32_t> ticks) {
   keyboard_.SetSleeping(true);
@@ -153,9 +158,11 @@ void Pc::SleepUntilKeyDown(std::optional<std::uint32_t> ticks) {
     return;
   }
   // The timer chip ticks 1193182 / 65536 times a second.
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::microseconds(static_cast<std::int64_t>(*ticks) * 65536 * 1000000 / 1193182);
-  while (keyboard_.sleeping() && std::chrono::steady_clock::now() < deadline) host_.Idle(*this, IdleKind::kSleep);
+  const auto deadline =
+      std::chrono::steady_clock::now() +
+      std::chrono::microseconds(static_cast<std::int64_t>(*ticks) * 65536 * 1000000 / 1193182);
+  while (keyboard_.sleeping() && std::chrono::steady_clock::now() < deadline)
+    host_.Idle(*this, IdleKind::kSleep);
   keyboard_.SetSleeping(false);
 }
 

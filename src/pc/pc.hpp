@@ -25,6 +25,7 @@ struct PcConfig {
   AdapterKind adapter = AdapterKind::kEgaEnhanced;
   StartDisplay start = StartDisplay::kText80x25;
   std::filesystem::path directory = ".";  // DOS's current directory
+  FileOverlay file_overlay;               // host files standing in it under DOS names
   // Whether DOS's standard input and output are the console (not redirected).
   bool stdin_is_console = false;
   bool stdout_is_console = false;

@@ -6,7 +6,9 @@
 namespace korvanel::runtime {
 
 namespace {
-constexpr bool OutsideByte(int value) { return value < 0 || value > 255; }
+constexpr bool OutsideByte(int value) {
+  return value < 0 || value > 255;
+}
 }  // namespace
 
 Runtime::Runtime(pc::Pc& pc) : pc_(pc) {
@@ -26,11 +28,11 @@ void Runtime::SyncCursor() {
 }
 
 void Runtime::SetMode(std::int16_t mode, CallSite site) {
-  if (OutsideByte(mode)) RaiseRunTimeError(5, site);
+  if (OutsideByte(mode)) RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
   if (mode == display_.mode) return;
   if (mode == 9) {
     // 640x350 needs an EGA on an enhanced colour display (or better).
-    if (!pc_.ega().HasEnhancedGraphics()) RaiseRunTimeError(5, site);
+    if (!pc_.ega().HasEnhancedGraphics()) RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
     display_.rows = display_.start_rows == 43 ? 43 : 25;
     pc_.SetVideoMode(pc::VideoMode::kGraphics, display_.rows);
     display_.highest_colour = pc_.ega().GraphicsColours() - 1;
@@ -43,7 +45,8 @@ void Runtime::SetMode(std::int16_t mode, CallSite site) {
     display_.foreground = 0x07;
     display_.fill = 0x07;
   } else {
-    RaiseRunTimeError(5, site);  // modes this display service does not offer
+    RaiseRunTimeError(pc::error::kIllegalFunctionCall,
+                      site);  // modes this display service does not offer
   }
   display_.mode = mode;
   display_.display_used = true;
@@ -61,9 +64,9 @@ void Runtime::ClearScreen() {
   if (display_.mode == 9) {
     // All 640x350 pixels, whatever the number of text rows.
     pc::Ega& ega = pc_.ega();
-    ega.OutWord(pc::kGraphicsIndex, 0x0205);
-    for (std::uint32_t a = 0; a < pc::Ega::kBytesPerRow * pc::Ega::kHeight; ++a) ega.Write(a, 0);
-    ega.OutWord(pc::kGraphicsIndex, 0x0005);
+    ega.SetMode(0x02);
+    ega.WriteRun(0, pc::Ega::kBytesPerRow * pc::Ega::kHeight, 0);
+    ega.SetMode(0x00);
     display_.graphics_x = 320;
     display_.graphics_y = 175;
   } else {
@@ -74,8 +77,10 @@ void Runtime::ClearScreen() {
 }
 
 void Runtime::Locate(std::int16_t row, std::int16_t column, CallSite site) {
-  if (OutsideByte(row) || OutsideByte(column)) RaiseRunTimeError(5, site);
-  if (row < 1 || row > display_.rows || column < 1 || column > 80) RaiseRunTimeError(5, site);
+  if (OutsideByte(row) || OutsideByte(column))
+    RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
+  if (row < 1 || row > display_.rows || column < 1 || column > 80)
+    RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
   display_.display_used = true;
   display_.cursor_row = row;
   display_.cursor_column = column;
@@ -83,9 +88,10 @@ void Runtime::Locate(std::int16_t row, std::int16_t column, CallSite site) {
 }
 
 void Runtime::SetColour(std::int16_t foreground, CallSite site) {
-  if (OutsideByte(foreground)) RaiseRunTimeError(5, site);
+  if (OutsideByte(foreground)) RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
   // Mode 9 has a highest colour; text mode has none, and the value is the cells' attribute.
-  if (display_.mode == 9 && foreground > display_.highest_colour) RaiseRunTimeError(5, site);
+  if (display_.mode == 9 && foreground > display_.highest_colour)
+    RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
   display_.foreground = static_cast<std::uint8_t>(foreground);
   display_.display_used = true;
 }
@@ -104,7 +110,8 @@ void Runtime::LineEnd() {
 
 void Runtime::DrawCharacter(std::uint8_t character) {
   if (display_.cursor_column > 80) LineEnd();  // wrap pending
-  pc_.WriteCharacter(display_.cursor_row - 1, display_.cursor_column - 1, character, display_.foreground);
+  pc_.WriteCharacter(display_.cursor_row - 1, display_.cursor_column - 1, character,
+                     display_.foreground);
   ++display_.cursor_column;
 }
 

@@ -14,21 +14,13 @@ namespace {
 
 constexpr int kRowBytes = pc::Ega::kBytesPerRow;
 
-void SetGraphics(pc::Ega& ega, pc::GraphicsRegister index, std::uint8_t value) {
-  ega.OutWord(pc::kGraphicsIndex, static_cast<std::uint16_t>(value << 8 | index));
-}
-
-void SetMapMask(pc::Ega& ega, std::uint8_t planes) {
-  ega.OutWord(pc::kSequencerIndex, static_cast<std::uint16_t>(planes << 8 | pc::kMapMask));
-}
-
 // Back to the values the drawing routines rely on finding.
 void RestRegisters(pc::Ega& ega) {
-  SetMapMask(ega, 0x0F);
-  SetGraphics(ega, pc::kDataRotate, 0x00);
-  SetGraphics(ega, pc::kBitMask, 0xFF);
-  SetGraphics(ega, pc::kReadMapSelect, 0);
-  SetGraphics(ega, pc::kMode, 0x00);
+  ega.SetMapMask(0x0F);
+  ega.SetDataRotate(0x00);
+  ega.SetBitMask(0xFF);
+  ega.SetReadMapSelect(0);
+  ega.SetMode(0x00);
 }
 
 std::size_t BlockSize(std::size_t width, std::size_t height) {
@@ -42,7 +34,7 @@ constexpr std::array<std::uint8_t, 5> kActionFunction{0x10, 0x08, 0x00, 0x00, 0x
 
 void Runtime::GetBlock(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                        ImageBuffer& buffer, bool relative, CallSite site) {
-  if (display_.mode != 9) RaiseRunTimeError(5, site);
+  if (display_.mode != 9) RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
   display_.graphics_x = x1;
   display_.graphics_y = y1;
   int second_x = x2, second_y = y2;
@@ -52,7 +44,7 @@ void Runtime::GetBlock(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::i
     constexpr int kLow = std::numeric_limits<std::int16_t>::min();
     constexpr int kHigh = std::numeric_limits<std::int16_t>::max();
     if (second_x < kLow || second_x > kHigh || second_y < kLow || second_y > kHigh) {
-      RaiseRunTimeError(6, site);
+      RaiseRunTimeError(pc::error::kOverflow, site);
     }
   }
   display_.graphics_x = second_x;
@@ -63,13 +55,13 @@ void Runtime::GetBlock(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::i
   // store is never read outside.
   if (left < display_.clip_x1 || top < display_.clip_y1 || right > display_.clip_x2 ||
       bottom > display_.clip_y2) {
-    RaiseRunTimeError(5, site);
+    RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
   }
   const int width = right - left + 1;
   const int height = bottom - top + 1;
   if (BlockSize(static_cast<std::size_t>(width), static_cast<std::size_t>(height)) >
       buffer.capacity()) {
-    RaiseRunTimeError(5, site);
+    RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
   }
 
   const std::span<std::uint8_t> out = buffer.bytes();
@@ -86,7 +78,7 @@ void Runtime::GetBlock(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::i
   for (int y = top; y <= bottom; ++y) {
     const auto first = static_cast<std::uint32_t>(y * kRowBytes + left / 8);
     for (std::uint8_t plane = 0; plane < 4; ++plane) {
-      SetGraphics(ega, pc::kReadMapSelect, plane);
+      ega.SetReadMapSelect(plane);
       unsigned held = ega.Read(first);
       for (int i = 0; i < plane_row; ++i) {
         const unsigned next =
@@ -102,26 +94,26 @@ void Runtime::GetBlock(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::i
 
 void Runtime::PutBlock(std::int16_t x, std::int16_t y, const ImageBuffer& buffer,
                        std::int16_t action, CallSite site) {
-  if (display_.mode != 9) RaiseRunTimeError(5, site);
+  if (display_.mode != 9) RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
   display_.graphics_x = x;
   display_.graphics_y = y;
-  if (buffer.capacity() < 4) RaiseRunTimeError(5, site);
+  if (buffer.capacity() < 4) RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
   const int width = buffer.word(0);
   const int height = buffer.word(1);
   if (width == 0 || height == 0 || x < display_.clip_x1 || y < display_.clip_y1 ||
       x + width - 1 > display_.clip_x2 || y + height - 1 > display_.clip_y2) {
-    RaiseRunTimeError(5, site);
+    RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
   }
   // A header that promises more rows than the buffer holds is refused like an off-screen
   // block, before anything is drawn.
   if (BlockSize(static_cast<std::size_t>(width), static_cast<std::size_t>(height)) >
       buffer.capacity()) {
-    RaiseRunTimeError(5, site);
+    RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
   }
-  if (action < PutOr || action > PutXor) RaiseRunTimeError(5, site);
+  if (action < PutOr || action > PutXor) RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
 
   pc::Ega& ega = pc_.ega();
-  SetGraphics(ega, pc::kDataRotate, kActionFunction[static_cast<std::size_t>(action)]);
+  ega.SetDataRotate(kActionFunction[static_cast<std::size_t>(action)]);
   const bool complement = action == PutPreset;
   // OR, AND and XOR combine every byte with the screen; the copies need the screen only
   // under the edge masks.
@@ -137,7 +129,7 @@ void Runtime::PutBlock(std::int16_t x, std::int16_t y, const ImageBuffer& buffer
   for (int row = 0; row < height; ++row) {
     const auto first = static_cast<std::uint32_t>((y + row) * kRowBytes + x / 8);
     for (int plane = 0; plane < 4; ++plane, source += plane_row) {
-      SetMapMask(ega, static_cast<std::uint8_t>(1 << plane));
+      ega.SetMapMask(static_cast<std::uint8_t>(1 << plane));
       unsigned carry = 0;
       for (int j = 0; j < touched; ++j) {
         const unsigned next = j < plane_row ? source[j] : 0;
@@ -148,7 +140,7 @@ void Runtime::PutBlock(std::int16_t x, std::int16_t y, const ImageBuffer& buffer
         if (j == 0) mask &= first_mask;
         if (j == touched - 1) mask &= last_mask;
         if (mask != bit_mask) {
-          SetGraphics(ega, pc::kBitMask, mask);
+          ega.SetBitMask(mask);
           bit_mask = mask;
         }
         const auto offset = first + static_cast<std::uint32_t>(j);

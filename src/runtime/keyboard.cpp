@@ -47,11 +47,13 @@ int Runtime::CompareStrings(std::string_view a, std::string_view b) {
 }
 
 std::string Runtime::CharString(std::int16_t code, CallSite site) {
-  if (code < 0 || code > 255) RaiseRunTimeError(5, site);
+  if (code < 0 || code > 255) RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
   return std::string(1, static_cast<char>(code));
 }
 
-void Runtime::EndProgram() { Terminate(0); }
+void Runtime::EndProgram() {
+  Terminate(0);
+}
 
 void Runtime::Terminate(int exit_code) {
   // No file is ever left open: every load closes its own.

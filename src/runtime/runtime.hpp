@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <version>
@@ -12,6 +14,7 @@
 #include <source_location>
 #endif
 
+#include "pc/error_numbers.hpp"
 #include "pc/pc.hpp"
 #include "runtime/image_buffer.hpp"
 
@@ -30,14 +33,21 @@ struct CallSite {
     return {where.file_name(), where.line(), where.column()};
   }
 #else
-  static constexpr CallSite current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+  static constexpr CallSite current(const char* file = __builtin_FILE(),
+                                    unsigned line = __builtin_LINE(),
                                     unsigned column = __builtin_COLUMN()) {
     return {file, line, column};
   }
 #endif
-  constexpr const char* file_name() const { return file; }
-  constexpr unsigned line() const { return line_number; }
-  constexpr unsigned column() const { return column_number; }
+  constexpr const char* file_name() const {
+    return file;
+  }
+  constexpr unsigned line() const {
+    return line_number;
+  }
+  constexpr unsigned column() const {
+    return column_number;
+  }
 };
 
 // The record of the display that lives for the whole run.
@@ -71,6 +81,15 @@ enum PutAction : std::int16_t {
 std::string RunTimeErrorReport(std::uint8_t number, const CallSite& site);
 std::string RunTimeErrorLocation(const CallSite& site);
 
+// An image file that could not be loaded, as the user needs to hear of it: the report names
+// only the error number.
+struct FailedLoad {
+  std::string name;            // as the script gave it
+  std::filesystem::path path;  // the host file the file service looked for
+  std::string why;             // in plain words
+  std::uint8_t error = 0;      // the run-time error raised
+};
+
 class Runtime {
  public:
   // Takes over the display as it was found and starts watching the keyboard.
@@ -97,12 +116,16 @@ class Runtime {
   [[noreturn]] void Terminate(int exit_code);
 
   // Image files and blocks.
-  void LoadImageFile(std::string_view name, ImageBuffer& buffer, CallSite site = CallSite::current());
+  void LoadImageFile(std::string_view name, ImageBuffer& buffer,
+                     CallSite site = CallSite::current());
   // The second corner is absolute, or with `relative` the offsets from the first corner.
-  void GetBlock(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, ImageBuffer& buffer,
-                bool relative = false, CallSite site = CallSite::current());
+  void GetBlock(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                ImageBuffer& buffer, bool relative = false, CallSite site = CallSite::current());
   void PutBlock(std::int16_t x, std::int16_t y, const ImageBuffer& buffer, std::int16_t action,
                 CallSite site = CallSite::current());
+
+  // The load that ended the run, if one did.
+  const std::optional<FailedLoad>& failed_load() const { return failed_load_; }
 
   // The run-time error report; ends the program with exit code 255.
   [[noreturn]] void RaiseRunTimeError(std::uint8_t number, CallSite site);
@@ -117,6 +140,7 @@ class Runtime {
   pc::Pc& pc_;
   DisplayState display_;
   bool error_reported_ = false;
+  std::optional<FailedLoad> failed_load_;
 };
 
 }  // namespace korvanel::runtime

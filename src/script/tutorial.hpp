@@ -8,6 +8,7 @@
 
 #include "draw/draw.hpp"
 #include "runtime/runtime.hpp"
+#include "script/pictures.hpp"
 
 namespace korvanel::script {
 
@@ -63,7 +64,9 @@ class Tutorial {
   void Locate(std::int16_t row, std::int16_t column, CallSite site = CallSite::current()) {
     rt_.Locate(row, column, site);
   }
-  void SetColour(std::int16_t colour, CallSite site = CallSite::current()) { rt_.SetColour(colour, site); }
+  void SetColour(std::int16_t colour, CallSite site = CallSite::current()) {
+    rt_.SetColour(colour, site);
+  }
   void PrintText(std::string_view text, bool line_end = true) { rt_.PrintText(text, line_end); }
   std::string PollKey() { return rt_.PollKey(); }
   void WaitKey() { rt_.WaitKey(); }
@@ -75,24 +78,28 @@ class Tutorial {
     return rt_.CharString(code, site);
   }
   [[noreturn]] void EndProgram() { rt_.EndProgram(); }
-  void LoadImageFile(std::string_view name, ImageBuffer& buffer, CallSite site = CallSite::current()) {
+  void LoadImageFile(std::string_view name, ImageBuffer& buffer,
+                     CallSite site = CallSite::current()) {
     rt_.LoadImageFile(name, buffer, site);
   }
-  void GetBlock(std::int16_t x1, std::int16_t y1, std::int16_t dx, std::int16_t dy, ImageBuffer& buffer,
-                CallSite site = CallSite::current()) {
+  void GetBlock(std::int16_t x1, std::int16_t y1, std::int16_t dx, std::int16_t dy,
+                ImageBuffer& buffer, CallSite site = CallSite::current()) {
     rt_.GetBlock(x1, y1, dx, dy, buffer, /*relative=*/true, site);
   }
   void PutBlock(std::int16_t x, std::int16_t y, const ImageBuffer& buffer, std::int16_t action,
                 CallSite site = CallSite::current()) {
     rt_.PutBlock(x, y, buffer, action, site);
   }
-  void PrintAt(std::int16_t row, std::int16_t column, std::string_view text, draw::ColourWord colour) {
+  void PrintAt(std::int16_t row, std::int16_t column, std::string_view text,
+               draw::ColourWord colour) {
     draw::PrintAt(rt_.pc(), row, column, text, colour);
   }
-  void DrawBox(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, draw::LineColour colour) {
+  void DrawBox(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+               draw::LineColour colour) {
     draw::DrawBox(rt_.pc(), x1, y1, x2, y2, colour);
   }
-  void FillBox(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, draw::LineColour colour) {
+  void FillBox(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+               draw::LineColour colour) {
     draw::FillBox(rt_.pc(), x1, y1, x2, y2, colour);
   }
 
@@ -102,12 +109,12 @@ class Tutorial {
   std::int16_t LeftCol = 0;
 
   // The six image buffers, sized for their files, for the whole run.
-  ImageBuffer HeadlineBlock{1389};
-  ImageBuffer PaintCanBlock{427};
-  ImageBuffer OnePtBlock{692};
-  ImageBuffer WordClipBlock{926};
-  ImageBuffer SavedAreaBlock{1546};
-  ImageBuffer P11Block{1015};
+  ImageBuffer HeadlineBlock{PictureFor("HeadlineBlock").words};
+  ImageBuffer PaintCanBlock{PictureFor("PaintCanBlock").words};
+  ImageBuffer OnePtBlock{PictureFor("OnePtBlock").words};
+  ImageBuffer WordClipBlock{PictureFor("WordClipBlock").words};
+  ImageBuffer SavedAreaBlock{kSavedAreaWords};
+  ImageBuffer P11Block{PictureFor("P11Block").words};
 };
 
 }  // namespace korvanel::script

@@ -8,6 +8,7 @@
 #include "bax/bax_test_support.hpp"
 #include "bax/bsave_file.hpp"
 #include "bax/convert.hpp"
+#include "script/pictures.hpp"
 
 namespace korvanel::bax {
 namespace {
@@ -15,20 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kAssets = fs::path(KORVANEL_SOURCE_DIR) / "assets";
-
-// Bytes of each buffer, and the largest picture that stays whole where it is put.
-struct Limit {
-  const char* file;
-  std::size_t bytes;
-  int width, height;
-};
-constexpr Limit kLimits[] = {
-    {"KORVANEL.BAX", 2778, 170, 35},  // page 4 erases 170 x 35 at (82, 0)
-    {"PNTCAN.BAX", 854, 185, 37},     // right of page 2's text, above row 14
-    {"1PT.BAX", 1384, 535, 10},       // above row 19's line
-    {"HOVRAT.BAX", 1852, 194, 18},    // in the gap of page 3's row 16
-    {"P11.BAX", 2030, 35, 22},        // in page 6's five-space gap, above row 13
-};
 
 struct Source {
   std::string png, image;
@@ -48,22 +35,23 @@ std::vector<Source> Sources() {
 }
 
 TEST(AssetsTest, EachImageFileKeepsToItsBufferAndPlace) {
-  for (const Limit& limit : kLimits) {
+  // Each picture within its buffer and no larger than stays whole where it is put.
+  for (const script::TutorialPicture& limit : script::kPictures) {
     SCOPED_TRACE(limit.file);
     const BsaveFile file = ReadBsaveFile(kAssets / limit.file);
     EXPECT_EQ(file.trailing, 0u);
-    EXPECT_LE(file.data.size(), limit.bytes);
+    EXPECT_LE(file.data.size(), limit.words * 2);
     const std::vector<BlockPlace> blocks = FindBlocks(file.data, file.segment);
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].bytes, file.data.size());
-    EXPECT_LE(blocks[0].width, limit.width);
-    EXPECT_LE(blocks[0].height, limit.height);
+    EXPECT_LE(blocks[0].width, limit.whole_width);
+    EXPECT_LE(blocks[0].height, limit.whole_height);
   }
 }
 
 TEST(AssetsTest, EachImageFileIsWhatFromPngMakesOfItsSource) {
   const std::vector<Source> sources = Sources();
-  ASSERT_EQ(sources.size(), std::size(kLimits));
+  ASSERT_EQ(sources.size(), script::kPictures.size());
   for (const Source& source : sources) {
     SCOPED_TRACE(source.image);
     const Converted made = PictureFromPng(testing::ReadBytes(kAssets / source.png), {});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -225,6 +226,63 @@ TEST_F(LineTest, FillBoxDrawsEachPixelOnceWhateverTheCornerOrder) {
   FillBox(pc_, 0, 0, 639, 349, 0x0002);
   EXPECT_EQ(pc_.ega().writes(), 350u * 80u);
   EXPECT_TRUE(PixelsNotIn(2).empty());
+}
+
+// Display memory with a pattern in every plane and the latches loaded from it, so that a
+// function or a mask that lets the old pixels through shows.
+void SeedPlanes(pc::Ega& ega) {
+  for (int p = 0; p < 4; ++p) {
+    ega.SetMapMask(static_cast<std::uint8_t>(1 << p));
+    for (std::uint32_t a = 0; a < pc::Ega::kPlaneSize; ++a) {
+      ega.Write(a, static_cast<std::uint8_t>(a * 29 + p * 77 + a / 80));
+    }
+  }
+  ega.SetMapMask(0x0F);
+  ega.Read(12345);
+  ega.ResetCounters();
+}
+
+// A box of whole bytes is drawn as the runs its rows' lines would make: the same memory,
+// registers (latches included) and counts as a DrawLine per row, whatever the function.
+// Boxes that are not whole bytes are in the table too.
+TEST_F(LineTest, BoxesAreTheLinesOfTheirRows) {
+  struct Case {
+    const char* name;
+    std::int16_t x1, y1, x2, y2;
+  };
+  const Case cases[] = {
+      {"whole screen", 0, 0, 639, 349},
+      {"whole screen, corners swapped", 639, 349, 0, 0},
+      {"full-width band", 0, 100, 639, 120},
+      {"whole bytes inside", 64, 30, 207, 90},
+      {"one byte wide", 8, 5, 15, 40},
+      {"one row of whole bytes", 16, 7, 631, 7},
+      {"one whole byte", 8, 8, 15, 8},
+      {"left edge inside a byte", 3, 10, 103, 20},
+      {"right edge inside a byte", 8, 10, 100, 20},
+  };
+  const LineColour colours[] = {0x0002, 0x1803, 0x080C, 0x100A, 0x070F};
+  for (const Case& c : cases) {
+    for (const LineColour colour : colours) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", colour " << std::hex << colour);
+      pc::Pc rows(pc::PcConfig{}, host_);
+      rows.SetVideoMode(pc::VideoMode::kGraphics, 25);
+      SetRows(25);
+      SeedPlanes(pc_.ega());
+      SeedPlanes(rows.ega());
+      FillBox(pc_, c.x1, c.y1, c.x2, c.y2, colour);
+      for (int y = std::min(c.y1, c.y2); y <= std::max(c.y1, c.y2); ++y) {
+        DrawLine(rows, c.x1, static_cast<std::int16_t>(y), c.x2, static_cast<std::int16_t>(y),
+                 colour);
+      }
+      const pc::Ega& box = pc_.ega();
+      const pc::Ega& lines = rows.ega();
+      EXPECT_TRUE(std::equal(box.memory().begin(), box.memory().end(), lines.memory().begin()));
+      EXPECT_EQ(box.registers(), lines.registers());
+      EXPECT_EQ(box.reads(), lines.reads());
+      EXPECT_EQ(box.writes(), lines.writes());
+    }
+  }
 }
 
 // Off-screen points are refused: the call draws nothing and touches no register.

@@ -6,7 +6,8 @@ pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 set(e2e_dir ${CMAKE_CURRENT_SOURCE_DIR}/front)
 add_executable(korvanel_e2e_helper ${e2e_dir}/tools/e2e_helper.cpp)
 target_include_directories(korvanel_e2e_helper PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(korvanel_e2e_helper PRIVATE korvanel_front PkgConfig::X11)
+korvanel_quiet_gcc12(korvanel_e2e_helper)
+target_link_libraries(korvanel_e2e_helper PRIVATE korvanel_front_window korvanel_front_terminal PkgConfig::X11)
 
 foreach(run window terminal)
   if(EXISTS ${e2e_dir}/${run}_e2e.sh)
@@ -44,3 +45,25 @@ endif()
 add_test(NAME e2e_install
   COMMAND ${e2e_dir}/install_e2e.sh ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR})
 set_tests_properties(e2e_install PROPERTIES TIMEOUT 300)
+
+# What each process loads: a headless run and bax info no frontend libraries.
+add_test(NAME e2e_libraries
+  COMMAND ${e2e_dir}/libraries_e2e.sh $<TARGET_FILE:korvanel> $<TARGET_FILE:bax>
+    ${PROJECT_SOURCE_DIR}/assets)
+set_tests_properties(e2e_libraries PROPERTIES TIMEOUT 120)
+
+# The pictures a user meets: the line naming one that cannot be loaded, and --picture.
+add_test(NAME e2e_pictures
+  COMMAND ${e2e_dir}/pictures_e2e.sh $<TARGET_FILE:korvanel> ${PROJECT_SOURCE_DIR}/assets)
+set_tests_properties(e2e_pictures PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+# --start in the window and the terminal.
+add_test(NAME e2e_start
+  COMMAND ${e2e_dir}/start_e2e.sh $<TARGET_FILE:korvanel> $<TARGET_FILE:korvanel_e2e_helper>
+    ${PROJECT_SOURCE_DIR}/assets)
+set_tests_properties(e2e_start PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+  ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+# The completions and manual pages name every option, and Tab completes in bash and zsh.
+add_test(NAME e2e_completion
+  COMMAND ${e2e_dir}/completion_e2e.sh $<TARGET_FILE:korvanel> $<TARGET_FILE:bax>
+    ${PROJECT_SOURCE_DIR}/data)
+set_tests_properties(e2e_completion PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "front/frame.hpp"
+#include "front/core/frame.hpp"
 #include "pc/pc.hpp"
 #include "support/null_host.hpp"
 

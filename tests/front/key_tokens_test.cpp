@@ -1,4 +1,4 @@
-#include "front/key_tokens.hpp"
+#include "front/core/key_tokens.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,16 +7,18 @@ namespace {
 
 TEST(KeyTokensTest, ParsesGroupsEarlyKeysAndNames) {
   std::string error;
-  const auto script = ParseKeyScript("  pre:esc a,B\tf12 ctrl+break  alt+x shift ctrl+f1 comma ", error);
+  const auto script =
+      ParseKeyScript("  pre:esc a,B\tf12 ctrl+break  alt+x shift ctrl+f1 comma ", error);
   ASSERT_TRUE(script) << error;
   ASSERT_EQ(script->early.size(), 1u);
   ASSERT_EQ(script->waits.size(), 7u);
-  EXPECT_EQ(script->waits[0].size(), 2u);  // a and B at once
+  EXPECT_EQ(script->waits[0].size(), 2u);     // a and B at once
   EXPECT_EQ(script->waits[0][1].size(), 4u);  // B is Shift+b
   const KeyPress& brk = script->waits[2][0];
   ASSERT_EQ(brk.size(), 4u);
   EXPECT_EQ(brk[1], (pc::KeyEvent{pc::scan::kScrollLock, true, true}));
-  EXPECT_EQ(script->waits[4][0], (KeyPress{{pc::scan::kLeftShift, false, true}, {pc::scan::kLeftShift, false, false}}));
+  EXPECT_EQ(script->waits[4][0],
+            (KeyPress{{pc::scan::kLeftShift, false, true}, {pc::scan::kLeftShift, false, false}}));
 }
 
 TEST(KeyTokensTest, RefusesUnknownTokens) {

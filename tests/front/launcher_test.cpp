@@ -1,11 +1,10 @@
 // The command line and the picture's place in the window.
-#include "front/launcher.hpp"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "front/window.hpp"
+#include "front/core/options.hpp"
+#include "front/window/window.hpp"
 
 namespace korvanel::front {
 namespace {
@@ -61,6 +60,57 @@ TEST(LauncherTest, RefusesBadCommandLinesWithOneLine) {
     std::string error;
     EXPECT_FALSE(Parse(args, error)) << args[0];
     EXPECT_FALSE(error.empty()) << args[0];
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+TEST(LauncherTest, ReadsPicturesStartAndShotShape) {
+  std::string error;
+  auto line = Parse({"--picture", "hovrat.bax=mine.bax", "--picture", "P11.Bax=a=b.bax", "--start",
+                     "5", "--shots", "s", "--shots-aspect", "4:3"},
+                    error);
+  ASSERT_TRUE(line) << error;
+  ASSERT_EQ(line->options.pictures.size(), 2u);
+  EXPECT_EQ(line->options.pictures[0].name, "HOVRAT.BAX");
+  EXPECT_EQ(line->options.pictures[0].file, std::filesystem::path("mine.bax"));
+  EXPECT_EQ(line->options.pictures[1].name, "P11.BAX");
+  EXPECT_EQ(line->options.pictures[1].file, std::filesystem::path("a=b.bax"));
+  EXPECT_EQ(line->options.start_screen, 5);
+  EXPECT_EQ(line->options.shots_shape, ShotShape::kFourThree);
+
+  line = Parse({}, error);
+  ASSERT_TRUE(line) << error;
+  EXPECT_EQ(line->options.start_screen, 0);
+  EXPECT_EQ(line->options.shots_shape, ShotShape::kSquare);
+  EXPECT_TRUE(line->options.pictures.empty());
+
+  for (const std::string_view version : {"-V", "--version"}) {
+    line = Parse({version}, error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_EQ(line->action, LaunchAction::kVersion);
+  }
+
+  struct Bad {
+    std::vector<std::string_view> args;
+    std::string_view says;
+  };
+  const Bad bad[] = {
+      {{"--picture", "HOVRAT.BAX"}, "--picture wants NAME=FILE"},
+      {{"--picture", "=x.bax"}, "--picture wants NAME=FILE"},
+      {{"--picture", "HOVRAT.BAX="}, "--picture wants NAME=FILE"},
+      {{"--picture", "SAVED.BAX=x"}, "no picture SAVED.BAX; its pictures are KORVANEL.BAX"},
+      {{"--picture", "hovrat.bax=x", "--picture", "HOVRAT.BAX=y"}, "HOVRAT.BAX is given twice"},
+      {{"--start", "8"}, "--start wants a screen from 0 to 7"},
+      {{"--start", "-1"}, "--start wants"},
+      {{"--start", "two"}, "--start wants"},
+      {{"--start"}, "--start needs a value"},
+      {{"--shots-aspect", "4:3"}, "--shots-aspect is for --shots DIR"},
+      {{"--shots", "s", "--shots-aspect", "stretch"}, "--shots-aspect wants square or 4:3"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.args[0]);
+    EXPECT_FALSE(Parse(b.args, error));
+    EXPECT_NE(error.find(b.says), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
 }

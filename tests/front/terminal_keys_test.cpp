@@ -1,5 +1,5 @@
 // What a terminal sends, through the terminal's keyboard into the emulated BIOS.
-#include "front/terminal_keys.hpp"
+#include "front/terminal/terminal_keys.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The screen as terminal cells: text mode as text, glyph cells as characters, the rest as
 // mosaic, and only changed cells written.
-#include "front/terminal_screen.hpp"
+#include "front/terminal/terminal_screen.hpp"
 
 #include <glib.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Desktop keys through the window's keyboard into the emulated BIOS: what the program reads.
-#include "front/window_keys.hpp"
+#include "front/window/window_keys.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,17 @@
 #include "pc/files.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,11 +120,107 @@ TEST_F(FilesTest, AWritersLockRefusesTheOpen) {
   EXPECT_EQ(Open("locked.bax"), "LOCKED.BAX");
 }
 
+// The number the file service gives for a file nobody may read. Root reads any file, so as
+// root the open is made in a child that has become the unprivileged user "nobody" first;
+// nothing when that cannot be done here.
+std::optional<FileError> UnreadableFileError(const fs::path& dir, const std::string& name) {
+  if (::geteuid() != 0) {
+    Files files(dir);
+    File file;
+    return files.OpenForReading(name, file);
+  }
+  const pid_t child = ::fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+      ::_exit(255);
+    Files files(dir);
+    File file;
+    ::_exit(files.OpenForReading(name, file));
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
+    return std::nullopt;
+  return static_cast<FileError>(WEXITSTATUS(status));
+}
+
 TEST_F(FilesTest, AnUnreadableFileIsErrorSeventyFive) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
   Make("SECRET.BAX");
   fs::permissions(dir_ / "SECRET.BAX", fs::perms::none);
-  EXPECT_EQ(Open("SECRET.BAX"), "error 75");
+  // The child runs as another user: it must be able to reach the folder.
+  fs::permissions(root_, fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(dir_, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  const std::optional<FileError> error = UnreadableFileError(dir_, "SECRET.BAX");
+  if (!error) GTEST_SKIP() << "cannot become an unprivileged user here";
+  EXPECT_EQ(*error, 75);
+}
+
+TEST_F(FilesTest, AnOverlayStandsAHostFileInTheDirectoryUnderItsDosName) {
+  Make("HOVRAT.BAX");
+  Make("P11.BAX");
+  std::ofstream(root_ / "mine.bax") << "mine";
+  fs::create_directories(root_ / "folder.bax");
+  const FileOverlay overlay{{"HOVRAT.BAX", root_ / "mine.bax"},
+                            {"PNTCAN.BAX", root_ / "missing.bax"},
+                            {"1PT.BAX", root_ / "folder.bax"}};
+  struct Case {
+    std::string name;
+    std::string read;  // the content, or "error N"
+    fs::path looked_at;
+  };
+  const Case cases[] = {
+      {"hovrat.bax", "mine", root_ / "mine.bax"},  // any letter case, over the directory's own
+      {"P11.BAX", "P11.BAX", dir_ / "P11.BAX"},    // the rest from the directory
+      {"PNTCAN.BAX", "error 53", root_ / "missing.bax"},
+      {"1pt.bax", "error 75", root_ / "folder.bax"},
+      {"./HOVRAT.BAX", "HOVRAT.BAX", dir_ / "./HOVRAT.BAX"},  // a path is no DOS name
+  };
+  Files files(dir_, overlay);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    File file;
+    const FileError error = files.OpenForReading(c.name, file);
+    std::string read = "error " + std::to_string(error);
+    if (error == 0) {
+      std::vector<std::uint8_t> bytes(64);
+      std::size_t count = 0;
+      EXPECT_EQ(file.Read(bytes, count), 0);
+      read.assign(bytes.begin(), bytes.begin() + static_cast<long>(count));
+    }
+    EXPECT_EQ(read, c.read);
+    EXPECT_EQ(files.last_path(), c.looked_at);
+    EXPECT_EQ(files.last_failure().empty(), error == 0) << files.last_failure();
+  }
+  // The overlay stands even where the directory is gone.
+  Files elsewhere(root_ / "gone", overlay);
+  File file;
+  EXPECT_EQ(elsewhere.OpenForReading("HOVRAT.BAX", file), 0);
+}
+
+TEST_F(FilesTest, AFailedOpenSaysWhyInPlainWords) {
+  Make("a.bax");
+  Make("A.bax");
+  fs::create_directories(dir_ / "DIR.BAX");
+  struct Case {
+    fs::path directory;
+    std::string name;
+    std::string why;
+  };
+  const Case cases[] = {
+      {dir_, "HOVRAT.BAX", "not found"},
+      {dir_, "a.bax", "two or more files match the name in other letter cases, none in capitals"},
+      {dir_, "dir.bax", "not a regular file"},
+      {dir_, "nowhere/X.BAX", "the folder " + (dir_ / "nowhere").string() + " is not there"},
+      {root_ / "gone", "X.BAX", "the folder " + (root_ / "gone").string() + " is not there"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Files files(c.directory);
+    File file;
+    EXPECT_NE(files.OpenForReading(c.name, file), 0);
+    EXPECT_EQ(files.last_failure(), c.why);
+  }
 }
 
 TEST(FileErrorTest, DeviceFailuresHaveTheirOwnNumbers) {

@@ -1,6 +1,7 @@
 // Display modes and text output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "pc/program_end.hpp"
@@ -50,7 +51,11 @@ TEST_F(DisplayTest, RefusalsRaiseErrorFiveAndChangeNothing) {
       {"Locate 1, 0", [](Runtime& rt) { rt.Locate(1, 0); }},
       {"Locate 1, 81", [](Runtime& rt) { rt.Locate(1, 81); }},
       {"Locate 256, 1", [](Runtime& rt) { rt.Locate(256, 1); }},
-      {"SetColour 16 in mode 9", [](Runtime& rt) { rt.SetMode(9); rt.SetColour(16); }},
+      {"SetColour 16 in mode 9",
+       [](Runtime& rt) {
+         rt.SetMode(9);
+         rt.SetColour(16);
+       }},
       {"SetColour -1", [](Runtime& rt) { rt.SetColour(-1); }},
       {"SetMode 256", [](Runtime& rt) { rt.SetMode(256); }},
       {"SetMode 1", [](Runtime& rt) { rt.SetMode(1); }},
@@ -212,6 +217,39 @@ TEST_F(DisplayTest, GraphicsTextPaintsWholeCellsInTheForeground) {
   EXPECT_EQ(PixelColour(machine.Screen(), 0, 0), 12);
 }
 
+// The graphics clear is a write of colour 0 to every byte of the page in write mode 2: the
+// same memory, registers (latches included) and counts as that loop, over a page that held
+// a pattern in every plane.
+TEST_F(DisplayTest, GraphicsClearIsAWriteOfEveryByte) {
+  pc::Pc cleared(Config(), host), looped(Config(), host);
+  Runtime rt(cleared), rt_looped(looped);
+  rt.SetMode(9);
+  rt_looped.SetMode(9);
+  for (pc::Pc* machine : {&cleared, &looped}) {
+    pc::Ega& ega = machine->ega();
+    for (int p = 0; p < 4; ++p) {
+      ega.SetMapMask(static_cast<std::uint8_t>(1 << p));
+      for (std::uint32_t a = 0; a < pc::Ega::kPlaneSize; ++a) {
+        ega.Write(a, static_cast<std::uint8_t>(a * 53 + p * 19));
+      }
+    }
+    ega.SetMapMask(0x0F);
+    ega.Read(4321);
+    ega.ResetCounters();
+  }
+  rt.ClearScreen();
+  pc::Ega& loop = looped.ega();
+  loop.SetMode(0x02);
+  for (std::uint32_t a = 0; a < 80 * 350; ++a) loop.Write(a, 0);
+  loop.SetMode(0x00);
+  const pc::Ega& clear = cleared.ega();
+  EXPECT_TRUE(std::equal(clear.memory().begin(), clear.memory().end(), loop.memory().begin()));
+  EXPECT_EQ(clear.registers(), loop.registers());
+  EXPECT_EQ(clear.reads(), loop.reads());
+  EXPECT_EQ(clear.writes(), loop.writes());
+  EXPECT_NE(clear.memory()[28000], 0u);  // below the page is left as it was
+}
+
 TEST_F(DisplayTest, RestoreDisplayAfterGraphicsGivesABlankTextScreen) {
   pc::Pc machine(Config(), host);
   const pc::CursorShape start = machine.text().cursor_shape();
@@ -244,7 +282,9 @@ TEST_F(DisplayTest, FortyThreeRowStartGivesTheEightPixelFont) {
 namespace korvanel::runtime {
 namespace {
 
-CallSite Here(CallSite site = CallSite::current()) { return site; }
+CallSite Here(CallSite site = CallSite::current()) {
+  return site;
+}
 
 TEST(CallSiteTest, NamesTheCallerAndTellsCallSitesApart) {
   const CallSite first = Here();

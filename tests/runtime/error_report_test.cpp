@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 
+#include "front/core/run.hpp"
 #include "pc/program_end.hpp"
 #include "runtime/runtime.hpp"
 #include "script/tutorial.hpp"
@@ -170,16 +171,8 @@ int RunWithout(const char* missing, pc::PcConfig config, testing::ScriptedHost& 
                std::string& out) {
   testing::TinyImageDir images(missing);
   config.directory = images.path();
-  pc::Pc machine(config, host);
-  Runtime rt(machine);
-  script::Tutorial tutorial(rt);
   ::testing::internal::CaptureStdout();
-  int code = -1;
-  try {
-    tutorial.Run();
-  } catch (const pc::ProgramEnd& end) {
-    code = end.exit_code;
-  }
+  const int code = front::RunTutorial(host, config).exit_code;
   out = ::testing::internal::GetCapturedStdout();
   return code;
 }

@@ -120,6 +120,41 @@ TEST_F(ImageFileTest, HeaderAndDataCases) {
   }
 }
 
+TEST_F(ImageFileTest, AFailedLoadIsKeptWithWhyInPlainWords) {
+  struct Case {
+    Bytes file;
+    std::size_t words;
+    int error;
+    std::string why;
+  };
+  const Case cases[] = {
+      {{0xFD, 0, 0}, 5, 54, "it is shorter than an image file's 7-byte header"},
+      {ImageFile(4, Counting(4), 0xFE), 5, 54,
+       "it is not an image file (its first byte is not FDh)"},
+      {ImageFile(11, Counting(11)), 5, 54,
+       "it holds 11 bytes, more than the 10 of the array it is loaded into"},
+      {ImageFile(10, Counting(9)), 5, 54, "it ends after 9 of the 10 bytes its header gives"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Write("CASE.BAX", c.file);
+    testing::NullHost host;
+    pc::PcConfig config;
+    config.directory = dir_;
+    pc::Pc machine(config, host);
+    Runtime rt(machine);
+    ImageBuffer buffer(c.words);
+    ::testing::internal::CaptureStdout();
+    EXPECT_THROW(rt.LoadImageFile("case.bax", buffer), pc::ProgramEnd);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(rt.failed_load());
+    EXPECT_EQ(rt.failed_load()->name, "case.bax");
+    EXPECT_EQ(rt.failed_load()->path, dir_ / "CASE.BAX");
+    EXPECT_EQ(rt.failed_load()->error, c.error);
+    EXPECT_EQ(rt.failed_load()->why, c.why);
+  }
+}
+
 TEST_F(ImageFileTest, NamesAreFoldedToUpperCase) {
   Write("P11.BAX", ImageFile(2, {1, 2}));
   Write("korvanel.bax", ImageFile(2, {3, 4}));

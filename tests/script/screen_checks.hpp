@@ -14,7 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "front/frame.hpp"
+#include "front/core/run.hpp"
+#include "front/core/frame.hpp"
 #include "pc/fonts.hpp"
 #include "pc/pc.hpp"
 #include "pc/program_end.hpp"
@@ -228,16 +229,11 @@ inline CapturedRun RunTutorial(const std::filesystem::path& dir, const std::stri
   pc::PcConfig config;
   config.directory = dir;
   config.stdout_is_console = console;
-  pc::Pc machine(config, host);
-  host.TypeEarlyKeys(machine);
-  runtime::Runtime rt(machine);
-  script::Tutorial tutorial(rt);
-  try {
-    tutorial.Run();
-  } catch (const pc::ProgramEnd& end) {
-    run.exit_code = end.exit_code;
-  }
-  run.console = machine.console_transcript();
+  front::RunHooks hooks;
+  hooks.before_run = [&](pc::Pc& machine) { host.TypeEarlyKeys(machine); };
+  const front::TutorialEnd end = front::RunTutorial(host, config, hooks);
+  run.exit_code = end.exit_code;
+  run.console = end.console;
   return run;
 }
 

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "front/headless.hpp"
-#include "front/key_tokens.hpp"
+#include "front/core/run.hpp"
+#include "front/core/headless.hpp"
+#include "front/core/key_tokens.hpp"
 #include "pc/pc.hpp"
 #include "pc/program_end.hpp"
 #include "runtime/runtime.hpp"
@@ -62,17 +63,9 @@ TEST(ScreensTest, AFullRunShowsTheScreensKeptInDocs) {
   front::HeadlessHost host(std::move(*keys), shots);
   pc::PcConfig config;
   config.directory = testing::AssetDir();
-  pc::Pc machine(config, host);
-  host.TypeEarlyKeys(machine);
-  runtime::Runtime rt(machine);
-  script::Tutorial tutorial(rt);
-  int exit_code = -1;
-  try {
-    tutorial.Run();
-  } catch (const pc::ProgramEnd& end) {
-    exit_code = end.exit_code;
-  }
-  EXPECT_EQ(exit_code, 0);
+  front::RunHooks hooks;
+  hooks.before_run = [&](pc::Pc& machine) { host.TypeEarlyKeys(machine); };
+  EXPECT_EQ(front::RunTutorial(host, config, hooks).exit_code, 0);
 
   std::vector<std::string> names;
   for (int wait = 1; wait <= 13; ++wait)

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "front/key_tokens.hpp"
+#include "front/core/key_tokens.hpp"
 #include "pc/host.hpp"
 #include "pc/program_end.hpp"
 

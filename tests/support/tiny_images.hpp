@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "script/pictures.hpp"
+
 namespace korvanel::testing {
 
 // An image file holding a width x height block of one colour.
@@ -22,7 +24,12 @@ inline std::vector<char> TinyImageFile(int width, int height, int colour) {
         block.push_back(static_cast<char>(colour & (1 << p) ? bits : 0));
       }
   const auto length = block.size();
-  std::vector<char> file{'\xFD', '\x00', '\x00', '\x00', '\x00', static_cast<char>(length & 0xFF),
+  std::vector<char> file{'\xFD',
+                         '\x00',
+                         '\x00',
+                         '\x00',
+                         '\x00',
+                         static_cast<char>(length & 0xFF),
                          static_cast<char>(length >> 8)};
   file.insert(file.end(), block.begin(), block.end());
   return file;
@@ -34,10 +41,12 @@ class TinyImageDir {
     dir_ = std::filesystem::temp_directory_path() /
            ("korvanel-tiny-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
     std::filesystem::create_directories(dir_);
-    for (const char* name : {"KORVANEL.BAX", "PNTCAN.BAX", "1PT.BAX", "HOVRAT.BAX", "P11.BAX"}) {
+    for (const script::TutorialPicture& picture : script::kPictures) {
+      const std::string name(picture.file);
       if (without == name) continue;
       const auto data = TinyImageFile(16, 4, 15);
-      std::ofstream(dir_ / name, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+      std::ofstream(dir_ / name, std::ios::binary)
+          .write(data.data(), static_cast<std::streamsize>(data.size()));
     }
   }
   ~TinyImageDir() {

@@ -3,21 +3,23 @@
 #include <array>
 #include <cctype>
 
+#include "script/pictures.hpp"
+
 namespace korvanel::bax {
 
 namespace {
 
-// Put places and what lies around them: the headline at (416, 102), (82, 0) and (380, 245);
-// the paint can at (455, 145), right of rows 11 and 12, with rows 14 to 17 written after it;
-// the ornament at (105, 242), above row 19's line; the word clip at (230, 206) in the gap of
-// row 16; the small picture at (349, 146) in the five-space gap of row 11, above row 13.
-constexpr std::array<TutorialBuffer, 5> kBuffers{{
-    {"HeadlineBlock", "KORVANEL.BAX", 2778, 224, 105, 170, 35, "at (82, 0) on every page"},
-    {"PaintCanBlock", "PNTCAN.BAX", 854, 185, 205, 185, 37, "at (455, 145) on page 2"},
-    {"OnePtBlock", "1PT.BAX", 1384, 535, 108, 535, 10, "at (105, 242) on page 2"},
-    {"WordClipBlock", "HOVRAT.BAX", 1852, 410, 144, 194, 18, "at (230, 206) on page 3"},
-    {"P11Block", "P11.BAX", 2030, 291, 204, 35, 22, "at (349, 146) on page 6, put with XOR"},
-}};
+// The tutorial's own table, with sizes in bytes.
+constexpr std::array<TutorialBuffer, 5> MakeBuffers() {
+  std::array<TutorialBuffer, 5> buffers{};
+  for (std::size_t i = 0; i < buffers.size(); ++i) {
+    const script::TutorialPicture& p = script::kPictures[i];
+    buffers[i] = {p.buffer,        p.file,        p.words * 2,    p.screen_width,
+                  p.screen_height, p.whole_width, p.whole_height, p.place};
+  }
+  return buffers;
+}
+constexpr std::array<TutorialBuffer, 5> kBuffers = MakeBuffers();
 
 bool SameLetters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

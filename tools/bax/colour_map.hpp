@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bax/picture.hpp"
-#include "front/frame.hpp"
+#include "front/core/frame.hpp"
 
 namespace korvanel::bax {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "front/frame.hpp"
+#include "front/core/frame.hpp"
 
 namespace korvanel::bax {
 

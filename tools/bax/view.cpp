@@ -7,8 +7,7 @@
 #include <string>
 
 #include "bax/convert.hpp"
-#include "front/terminal.hpp"
-#include "front/window.hpp"
+#include "front/core/screen_host.hpp"
 #include "pc/fonts.hpp"
 #include "pc/pc.hpp"
 #include "pc/program_end.hpp"
@@ -153,35 +152,30 @@ void View(const std::filesystem::path& file, const Shown& shown, const ViewOptio
   if (shown.kind == &TutorialKind())
     block = ScreenBlock(file, shown.reading.images.front().picture);
   const runtime::ImageBuffer* put = block ? &*block : nullptr;
-  const front::Frontend frontend = options.frontend;
-
-  const bool have_terminal = front::HaveTerminal();
-  std::string error;
-  if (frontend == front::Frontend::kWindow ||
-      (frontend == front::Frontend::kAuto && front::HaveDisplay())) {
-    front::WindowOptions window_options;
-    window_options.title = "bax view " + file.string();
-    window_options.scale = options.scale;
-    if (std::unique_ptr<front::WindowHost> window =
-            front::WindowHost::Open(window_options, error)) {
-      err << warning << std::flush;
-      Show(*window, shown, put, [](pc::Pc&) {});
-      return;
-    }
-    if (frontend == front::Frontend::kWindow || !have_terminal)
-      throw NoDisplay(error + "; bax topng draws the block into a PNG instead");
+  front::ScreenOptions screen_options;
+  screen_options.frontend = options.frontend;
+  screen_options.title = "bax view " + file.string();
+  screen_options.scale = options.scale;
+  front::OpenedScreen screen = front::OpenScreenHost(screen_options);
+  switch (screen.failure) {
+    case front::OpenedScreen::Failure::kNone:
+      break;
+    case front::OpenedScreen::Failure::kWindow:
+      throw NoDisplay(screen.error + "; bax topng draws the picture into a PNG instead");
+    case front::OpenedScreen::Failure::kTerminal:
+      throw NoDisplay(screen.error);
+    case front::OpenedScreen::Failure::kNowhere:
+      throw NoDisplay(
+          "view needs a display for its window or a terminal to run in; bax topng draws the "
+          "picture into a PNG instead");
   }
-  const front::Frontend chosen =
-      frontend == front::Frontend::kAuto ? front::ChooseFrontend(false, have_terminal) : frontend;
-  if (chosen != front::Frontend::kTerminal)
-    throw NoDisplay(
-        "view needs a display for its window or a terminal to run in; bax topng draws the "
-        "block into a PNG instead");
-  std::unique_ptr<front::TerminalHost> terminal = front::TerminalHost::Open({}, error);
-  if (!terminal) throw NoDisplay(error);
-  Show(*terminal, shown, put, [&terminal](pc::Pc& machine) { terminal->Leave(machine); });
-  // After the view, so that the line is not cleared away with the terminal's screen.
-  err << warning << std::flush;
+  // A window shows the warning at once; the terminal's screen would clear it away, so there
+  // it comes after the view.
+  const bool in_window = screen.frontend == front::Frontend::kWindow;
+  if (in_window) err << warning << std::flush;
+  Show(*screen.host, shown, put, [&screen](pc::Pc& machine) { screen.host->Leave(machine); });
+  screen.host.reset();
+  if (!in_window) err << warning << std::flush;
 }
 
 }  // namespace korvanel::bax

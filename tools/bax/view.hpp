@@ -9,7 +9,7 @@
 
 #include "bax/bsave_file.hpp"
 #include "bax/kind.hpp"
-#include "front/launcher.hpp"
+#include "front/core/options.hpp"
 
 namespace korvanel::bax {
 

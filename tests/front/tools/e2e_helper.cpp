@@ -25,10 +25,11 @@
 #include <thread>
 #include <vector>
 
-#include "front/frame.hpp"
-#include "front/terminal_screen.hpp"
-#include "front/window.hpp"
+#include "front/core/frame.hpp"
+#include "front/terminal/terminal_screen.hpp"
+#include "front/window/window.hpp"
 #include "pc/fonts.hpp"
+#include "script/pictures.hpp"
 #include "support/tiny_images.hpp"
 
 // Last: Xlib's macros (CursorShape among them) would clash with the PC's names.
@@ -162,7 +163,8 @@ int main(int argc, char** argv) {
   if (command == "images" && argc == 3) {
     std::filesystem::create_directories(argv[2]);
     int colour = 9;
-    for (const char* name : {"KORVANEL.BAX", "PNTCAN.BAX", "1PT.BAX", "HOVRAT.BAX", "P11.BAX"}) {
+    for (const korvanel::script::TutorialPicture& picture : korvanel::script::kPictures) {
+      const std::string name(picture.file);
       const auto data = korvanel::testing::TinyImageFile(40, 20, colour++);
       std::ofstream(std::filesystem::path(argv[2]) / name, std::ios::binary)
           .write(data.data(), static_cast<std::streamsize>(data.size()));

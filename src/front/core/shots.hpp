@@ -1,0 +1,62 @@
+// Shots: the screen as PNG files, DIR/01.png, 02.png, ... as each key wait begins and
+// DIR/end.png as the program ends, the same in every frontend.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "pc/host.hpp"
+
+namespace korvanel::front {
+
+// The shape of a shot.
+enum class ShotShape {
+  kSquare,     // 640x350, one pixel for each of the screen's
+  kFourThree,  // 640x480 as on the PC's monitor: the 350 rows repeated evenly, no blending
+};
+
+inline constexpr int kFourThreeHeight = 480;
+
+// Which shots a run takes, and how.
+struct ShotOptions {
+  ShotOptions() = default;
+  ShotOptions(std::nullopt_t) {}
+  ShotOptions(std::optional<std::filesystem::path> folder) : dir(std::move(folder)) {}
+  ShotOptions(std::filesystem::path folder) : dir(std::move(folder)) {}
+
+  std::optional<std::filesystem::path> dir;  // none: no shots
+  ShotShape shape = ShotShape::kSquare;
+  // Waits the run went through unseen before this host was given it (--start): the shots
+  // keep the numbers those waits have in a whole run.
+  int waits_before = 0;
+};
+
+// The source row each row of a 4:3 shot repeats.
+constexpr int FourThreeSourceRow(int row) {
+  return (2 * row + 1) * 350 / (2 * kFourThreeHeight);
+}
+
+// Writes 640x350 RGB, or 640x480 with ShotShape::kFourThree; returns an empty string, or
+// what went wrong. The file appears whole or not at all (written beside and renamed).
+std::string WriteScreenPng(const pc::ScreenView& view, const std::filesystem::path& path,
+                           ShotShape shape = ShotShape::kSquare);
+
+// The numbered shots of one run. A shot that cannot be written ends the run with exit
+// code 2, after one line on standard error.
+class ShotSeries {
+ public:
+  explicit ShotSeries(ShotOptions options)
+      : dir_(std::move(options.dir)), shape_(options.shape), waits_seen_(options.waits_before) {}
+  void WaitBegins(pc::HostLink& pc);
+  void ProgramEnds(pc::HostLink& pc);
+  int waits_seen() const { return waits_seen_; }
+
+ private:
+  void Shot(pc::HostLink& pc, const std::string& name);
+  std::optional<std::filesystem::path> dir_;
+  ShotShape shape_ = ShotShape::kSquare;
+  int waits_seen_ = 0;
+};
+
+}  // namespace korvanel::front
