@@ -350,11 +350,12 @@ void AddReadingOptions(CLI::App* command, ReadingChoice& r, bool colours, bool s
                         "colours from a palette file (1536, 768, 96, 48, 32, 17 or 16 bytes, "
                         "BSAVE or raw) over the picture's first");
   }
-  command
-      ->add_option("--cga-palette", r.cga_palette,
-                   "the CGA's four colours: 0 (green, red, brown) or 1 (cyan, magenta, grey), "
-                   "dark or -bright (default 1-bright)")
-      ->check(CLI::IsMember({"0", "0-bright", "1", "1-bright"}));
+  if (colours)
+    command
+        ->add_option("--cga-palette", r.cga_palette,
+                     "the CGA's four colours: 0 (green, red, brown) or 1 (cyan, magenta, grey), "
+                     "dark, or bright as 0-bright and 1-bright (the default)")
+        ->check(CLI::IsMember({"0", "0-bright", "1", "1-bright"}));
   if (stride)
     command->add_option("--stride", r.stride, "blocks this many bytes apart in the array")
         ->check(CLI::Range(1, 65535));
