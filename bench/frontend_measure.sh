@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Idle CPU while a page waits and key-to-frame time, in the window (under Xvfb) and in the
-# terminal (on a pseudo-terminal). Run from the project root after a build:
+# terminal (on a pseudo-terminal, with its wake-ups per second while it waits: the goal is
+# under 1, and the idle CPU at most 0.05%). Run from the project root after a build:
 #   bench/frontend_measure.sh [BUILD_DIR]
 set -euo pipefail
 build=${1:-build}
@@ -10,6 +11,6 @@ if command -v xvfb-run >/dev/null && [ -x "$build/bench_frontend_window" ]; then
 else
   echo "window: skipped (needs xvfb-run and $build/bench_frontend_window)"
 fi
-for graphics in text mosaic; do
+for graphics in text mosaic sixel kitty; do
   python3 bench/frontend_terminal.py "$build/korvanel" assets "$graphics"
 done

@@ -1,17 +1,23 @@
 #!/usr/bin/env python3
-"""The terminal frontend on a pseudo-terminal: the CPU it uses while a page waits (the notice's
-sleep and a graphics page's key wait), and the time from a key written to the terminal to the
-last byte of the new frame read back. usage: frontend_terminal.py KORVANEL ASSETS [GRAPHICS]"""
-import os, pty, select, sys, time
+"""The terminal frontend on a pseudo-terminal of 80x25, measured from outside:
+- while a page waits (the notice's sleep, then a graphics page's key wait): the CPU it uses
+  (from /proc/PID/schedstat, in nanoseconds) and how often it wakes up, as the scheduler's
+  count of times it ran and as its voluntary context switches, both per second;
+- key to frame: from the byte written into the pseudo-terminal to the last byte of the new
+  frame read back, median and maximum over eleven keys.
+usage: frontend_terminal.py KORVANEL ASSETS [GRAPHICS [SECONDS]]"""
+import fcntl, os, pty, select, struct, sys, termios, time
 
 korvanel, assets = sys.argv[1], sys.argv[2]
 graphics = sys.argv[3] if len(sys.argv) > 3 else "mosaic"
-ticks = os.sysconf("SC_CLK_TCK")
+seconds = float(sys.argv[4]) if len(sys.argv) > 4 else 5.0
 
 pid, fd = pty.fork()
 if pid == 0:
     os.environ["TERM"] = "xterm-256color"
+    os.environ.pop("TMUX", None)
     os.execv(korvanel, [korvanel, "--terminal", "--terminal-graphics", graphics, "--dir", assets])
+fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
 
 
 def drain(quiet):
@@ -30,23 +36,31 @@ def drain(quiet):
         last = time.monotonic()
 
 
-def cpu_seconds():
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / ticks
+def sample():
+    """CPU nanoseconds, times run on a CPU, voluntary context switches."""
+    with open("/proc/%d/schedstat" % pid) as f:
+        cpu_ns, _, runs = (int(v) for v in f.read().split())
+    with open("/proc/%d/status" % pid) as f:
+        switches = next(int(line.split()[1]) for line in f
+                        if line.startswith("voluntary_ctxt_switches"))
+    return cpu_ns, runs, switches
 
 
-def idle_percent(seconds):
-    start_cpu, start = cpu_seconds(), time.monotonic()
+def idle(what):
+    """What the process costs while it waits, over `seconds`."""
+    before, start = sample(), time.monotonic()
     drain(seconds)
-    return 100.0 * (cpu_seconds() - start_cpu) / (time.monotonic() - start)
+    after, elapsed = sample(), time.monotonic() - start
+    cpu = 100.0 * (after[0] - before[0]) / 1e9 / elapsed
+    return "%s: CPU %.3f%%, %.1f wake-ups/s (%.1f voluntary switches/s)" % (
+        what, cpu, (after[1] - before[1]) / elapsed, (after[2] - before[2]) / elapsed)
 
 
 drain(0.5)  # the queries go unanswered here; the notice is drawn after their timeout
-notice = idle_percent(3.0)
+notice = idle("notice's sleep")
 os.write(fd, b"a")
 drain(0.3)
-page = idle_percent(3.0)
+page = idle("graphics page's key wait")
 latencies = []
 for _ in range(11):
     sent = time.monotonic()
@@ -58,7 +72,6 @@ os.write(fd, b"a")
 drain(0.3)
 _, status = os.waitpid(pid, 0)
 latencies.sort()
-print("terminal (%s): idle CPU %.2f%% on the notice, %.2f%% on a graphics page; key to frame "
-      "median %.2f ms, max %.2f ms over %d keys; exit %d" % (
-          graphics, notice, page, latencies[len(latencies) // 2], latencies[-1], len(latencies),
-          os.waitstatus_to_exitcode(status)))
+print("terminal (%s), idle over %.0f s: %s; %s\n  key to frame: median %.2f ms, max %.2f ms over "
+      "%d keys; exit %d" % (graphics, seconds, notice, page, latencies[len(latencies) // 2],
+                            latencies[-1], len(latencies), os.waitstatus_to_exitcode(status)))

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "pc/keyboard.hpp"
@@ -61,6 +63,9 @@ class HostLink {
   virtual bool KeyBufferFull() const = 0;
   // Every key up, when the host's keyboard goes away (a window losing focus).
   virtual void ReleaseKeys() = 0;
+  // When the program's sleep ends by itself, while it is in a sleep with a limit: a host
+  // that waits for input waits no longer than that.
+  virtual std::optional<std::chrono::steady_clock::time_point> SleepDeadline() const = 0;
 
  protected:
   ~HostLink() = default;

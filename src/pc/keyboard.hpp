@@ -78,8 +78,8 @@ inline constexpr std::uint8_t kComma = 0x33;
 inline constexpr std::uint8_t kPeriod = 0x34;
 inline constexpr std::uint8_t kSlash = 0x35;  // with E0h: keypad /
 inline constexpr std::uint8_t kRightShift = 0x36;
-inline constexpr std::uint8_t kKeypadStar = 0x37;
-inline constexpr std::uint8_t kAlt = 0x38;  // with E0h: right Alt
+inline constexpr std::uint8_t kKeypadStar = 0x37;  // with E0h: Print Screen
+inline constexpr std::uint8_t kAlt = 0x38;         // with E0h: right Alt
 inline constexpr std::uint8_t kSpace = 0x39;
 inline constexpr std::uint8_t kCapsLock = 0x3A;
 inline constexpr std::uint8_t kF1 = 0x3B;
@@ -111,6 +111,10 @@ inline constexpr std::uint8_t kDelete = 0x53;
 inline constexpr std::uint8_t kExtraBackslash = 0x56;  // the 102nd key, beside the left Shift
 inline constexpr std::uint8_t kF11 = 0x57;
 inline constexpr std::uint8_t kF12 = 0x58;
+// The keys of the 104-key keyboard, each only with E0h.
+inline constexpr std::uint8_t kLeftWindows = 0x5B;
+inline constexpr std::uint8_t kRightWindows = 0x5C;
+inline constexpr std::uint8_t kMenu = 0x5D;
 }  // namespace scan
 
 // The scan code and whether Shift is needed to type a printable ASCII character on a US

@@ -161,8 +161,10 @@ void Pc::SleepUntilKeyDown(std::optional<std::uint32_t> ticks) {
   const auto deadline =
       std::chrono::steady_clock::now() +
       std::chrono::microseconds(static_cast<std::int64_t>(*ticks) * 65536 * 1000000 / 1193182);
+  sleep_deadline_ = deadline;
   while (keyboard_.sleeping() && std::chrono::steady_clock::now() < deadline)
     host_.Idle(*this, IdleKind::kSleep);
+  sleep_deadline_.reset();
   keyboard_.SetSleeping(false);
 }
 

@@ -96,6 +96,9 @@ class Pc final : public HostLink {
   void Key(KeyEvent event) override { keyboard_.Event(event); }
   bool KeyBufferFull() const override { return keyboard_.Count() == Keyboard::kBufferSlots - 1; }
   void ReleaseKeys() override { keyboard_.ReleaseAll(); }
+  std::optional<std::chrono::steady_clock::time_point> SleepDeadline() const override {
+    return sleep_deadline_;
+  }
 
  private:
   PcConfig config_;
@@ -109,6 +112,7 @@ class Pc final : public HostLink {
   std::uint16_t char_height_ = 14;
   std::span<const std::uint8_t> graphics_font_;
   bool in_key_wait_ = false;
+  std::optional<std::chrono::steady_clock::time_point> sleep_deadline_;
   std::string console_transcript_;
 };
 

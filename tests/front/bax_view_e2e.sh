@@ -35,8 +35,9 @@ refused "--terminal without a terminal" --terminal
 
 command -v tmux >/dev/null || { echo "skipped: tmux is not installed"; exit 77; }
 
-# The block is centred: its 8x14 glyphs fill columns 37-44 of row 13.
-want="                                    bax view"
+# The block is centred, and so is the page in the 100x30 pane: its 8x14 glyphs fill columns
+# 47-54 of row 15.
+want="                                              bax view"
 runs=("no-display|env -u DISPLAY -u WAYLAND_DISPLAY"
   "forced|env DISPLAY=:9999|--terminal"
   "fallback|env -u WAYLAND_DISPLAY DISPLAY=:9999")
@@ -46,7 +47,7 @@ for run in "${runs[@]}"; do
     "$environment TERM=xterm-256color '$bax' view $options '$work/WORD.BAX' 2>'$work/$name.err'; echo \$? >'$work/$name.rc'; stty -a >'$work/$name.stty'; sleep 600"
   shown=
   for _ in $(seq 300); do
-    [ "$(tm capture-pane -p -t "$name" | sed -n 13p | sed 's/[[:space:]]*$//')" = "$want" ] && { shown=1; break; }
+    [ "$(tm capture-pane -p -t "$name" | sed -n 15p | sed 's/[[:space:]]*$//')" = "$want" ] && { shown=1; break; }
     [ -e "$work/$name.rc" ] && break
     sleep 0.1
   done
@@ -74,7 +75,7 @@ warned() {  # warned NAME: stderr is the one warning line
 tm new-session -d -s cut -x 100 -y 30 \
   "env -u DISPLAY TERM=xterm-256color '$bax' view '$work/CUT.BAX' 2>'$work/cut.err'; echo \$? >'$work/cut.rc'; sleep 600"
 for _ in $(seq 300); do
-  [ "$(tm capture-pane -p -t cut | sed -n 13p | sed 's/[[:space:]]*$//')" = "$want" ] && break
+  [ "$(tm capture-pane -p -t cut | sed -n 15p | sed 's/[[:space:]]*$//')" = "$want" ] && break
   sleep 0.1
 done
 tm send-keys -t cut x

@@ -31,6 +31,15 @@ if(Python3_FOUND)
     set_tests_properties(e2e_terminal_typeahead_${graphics} PROPERTIES TIMEOUT 300
       ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
   endforeach()
+  # On a pseudo-terminal of the test's own: each signal that ends a program, and the line
+  # after pictures the terminal never confirmed.
+  foreach(run signals unanswered)
+    add_test(NAME e2e_terminal_${run}
+      COMMAND Python3::Interpreter ${e2e_dir}/terminal_${run}_e2e.py $<TARGET_FILE:korvanel>
+        ${PROJECT_SOURCE_DIR}/assets)
+    set_tests_properties(e2e_terminal_${run} PROPERTIES TIMEOUT 300
+      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  endforeach()
 endif()
 
 # bax view in the terminal, and its refusals where there is nothing to show it in.

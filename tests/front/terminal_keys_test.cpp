@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace korvanel::front {
 namespace {
 
 struct Typed {
-  const char* bytes;
+  std::string_view bytes;
   bool kitty;
   std::optional<std::uint16_t> bios;  // the BIOS key code the program reads, if any
 };
@@ -25,7 +27,15 @@ TEST(TerminalKeysTest, SequencesGiveTheBiosCodesOfThePcKeyboard) {
       {"\x1b", false, 0x011B},  // a lone ESC, once nothing followed
       {"\x1b[Z", false, 0x0F00},
       {"\x1b[A", false, 0x48E0},
-      {"\x1b[1;5A", false, 0x8DE0},  // Ctrl+Up
+      {"\x1b[1;5A", false, 0x8DE0},               // Ctrl+Up
+      {"\x1b[99999999999999;5A", false, 0x8DE0},  // a number too long for an int: held
+      {"\x1b[2~", false, 0x52E0},
+      {"\x1b[6~", false, 0x51E0},
+      {"\x1b[[E", false, 0x3F00},                  // F5 on the Linux console
+      {"\x1bOp", false, 0x5200},                   // the keypad's 0, NumLock off
+      {"\x1bOM", false, 0xE00D},                   // the keypad's Enter
+      {"\x1c", false, 0x2B1C},                     // Ctrl+\ .
+      {std::string_view("\0", 1), false, 0x0300},  // Ctrl+2
       {"\x1bOP", false, 0x3B00},
       {"\x1b[[A", false, 0x3B00},     // F1 on the Linux console
       {"\x1b[15;2~", false, 0x5800},  // Shift+F5
@@ -38,6 +48,7 @@ TEST(TerminalKeysTest, SequencesGiveTheBiosCodesOfThePcKeyboard) {
       {"\x1b[57442;5u\x1b[99;5u\x1b[99;5:3u\x1b[57442;1:3u", true, 0x2E03},  // Ctrl+C
       {"\x1b[57400;129u\x1b[57400;129:3u", true, 0x4F31},  // keypad 1 with NumLock on
       {"\x1b[57400u\x1b[57400;1:3u", true, 0x4F00},        // keypad 1 (End) with NumLock off
+      {"\x1b[57410u\x1b[57410;1:3u", true, 0xE02F},        // keypad /
       {"\x1b[1;1:1A\x1b[1;1:3A", true, 0x48E0},
       {"\x1b[57442;5u\x1b[57362;5u\x1b[57442;1:3u", true, std::nullopt},  // Ctrl+Pause: Break
       {"\x1b[57362u", true, std::nullopt},                                // Pause
@@ -72,6 +83,18 @@ TEST(TerminalKeysTest, SequencesSplitAcrossReadsAndEscWaitsForMore) {
   for (const pc::KeyEvent& e : input.TakeKeys()) bios.Event(e);
   EXPECT_EQ(bios.ReadKey(), 0x50E0);
   EXPECT_FALSE(bios.HasKey());
+}
+
+TEST(TerminalKeysTest, AStringThatNeverEndsIsDroppedAndKeysFollow) {
+  TerminalInput input;
+  input.Feed("\x1b_G" + std::string(5000, 'x'));
+  EXPECT_FALSE(input.waiting_for_more());
+  input.Feed("a");
+  pc::Keyboard bios;
+  for (const pc::KeyEvent& e : input.TakeKeys()) bios.Event(e);
+  EXPECT_EQ(bios.ReadKey(), 0x1E61);
+  EXPECT_FALSE(bios.HasKey());
+  EXPECT_TRUE(input.TakeReplies().empty());
 }
 
 TEST(TerminalKeysTest, AnswersToQueriesAreTakenOutOfTheKeys) {

@@ -2,11 +2,12 @@
 // mosaic, and only changed cells written.
 #include "front/terminal/terminal_screen.hpp"
 
-#include <glib.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
+#include <initializer_list>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/fonts.hpp"
 #include "pc/pc.hpp"
@@ -69,64 +70,85 @@ TEST_F(ScreenFixture, GraphicsCellsAreGlyphsWhereTheyCanBeElseMosaic) {
 TEST_F(ScreenFixture, OnlyChangedCellsAreWritten) {
   CellPainter painter(false);
   const TermGrid before = painter.Paint(machine.Screen());
-  EXPECT_EQ(CellUpdates(&before, before, 80, 25, ColourDepth::kTrueColour), "");
+  EXPECT_EQ(CellUpdates(&before, before, PageLayout{80, 25}, ColourDepth::kTrueColour), "");
   machine.WriteCharacter(2, 3, 'x', 0x07);
   machine.WriteCharacter(2, 4, 'y', 0x07);
   const TermGrid after = painter.Paint(machine.Screen());
-  EXPECT_EQ(CellUpdates(&before, after, 80, 25, ColourDepth::kTrueColour),
+  EXPECT_EQ(CellUpdates(&before, after, PageLayout{80, 25}, ColourDepth::kTrueColour),
             "\x1b[3;4H\x1b[38;2;170;170;170m\x1b[48;2;0;0;0mxy\x1b[0m");
-  EXPECT_EQ(CellUpdates(&before, after, 80, 25, ColourDepth::k256),
+  EXPECT_EQ(CellUpdates(&before, after, PageLayout{80, 25}, ColourDepth::k256),
             "\x1b[3;4H\x1b[38;5;248m\x1b[48;5;16mxy\x1b[0m");
   // Clipped to a terminal too small for the screen.
-  EXPECT_EQ(CellUpdates(&before, after, 4, 25, ColourDepth::kTrueColour),
+  EXPECT_EQ(CellUpdates(&before, after, PageLayout{4, 25}, ColourDepth::kTrueColour),
             "\x1b[3;4H\x1b[38;2;170;170;170m\x1b[48;2;0;0;0mx\x1b[0m");
 }
 
-TEST(KittyPictureTest, PixelsGoOutCompressedInPiecesAndComeBackWhole) {
-  // Noise compresses badly, so the picture needs several pieces.
-  std::vector<std::uint8_t> rgb(64 * 48 * 3);
-  std::uint32_t seed = 1;
-  for (std::uint8_t& byte : rgb)
-    byte = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
-  const std::string out = KittyPicture(rgb, 64, 48, 20, 9);
-
-  std::string data;
-  std::vector<std::string> controls;
-  for (std::size_t at = 0; at < out.size();) {
-    ASSERT_EQ(out.compare(at, 3, "\x1b_G"), 0);
-    const std::size_t semicolon = out.find(';', at);
-    const std::size_t end = out.find("\x1b\\", at);
-    ASSERT_LT(semicolon, end);
-    controls.push_back(out.substr(at + 3, semicolon - at - 3));
-    EXPECT_LE(end - semicolon - 1, 4096u);
-    data += out.substr(semicolon + 1, end - semicolon - 1);
-    at = end + 2;
+// A page of 80x25 cells with a character in each of `text_rows` and a mosaic cell in each
+// of `picture_rows`.
+TermGrid Page(std::initializer_list<int> text_rows, std::initializer_list<int> picture_rows = {}) {
+  TermGrid page{80, 25, std::vector<TermCell>(80 * 25)};
+  for (const int r : text_rows) page.cells[static_cast<std::size_t>(r * 80 + 40)].character = U'x';
+  for (const int r : picture_rows) {
+    TermCell& cell = page.cells[static_cast<std::size_t>(r * 80 + 7)];
+    cell.character = U'\u2580';
+    cell.mosaic = true;
   }
-  ASSERT_GE(controls.size(), 3u);
-  EXPECT_EQ(controls.front(), "a=T,f=24,o=z,s=64,v=48,c=20,r=9,C=1,q=2,m=1");
-  for (std::size_t i = 1; i + 1 < controls.size(); ++i) EXPECT_EQ(controls[i], "m=1");
-  EXPECT_EQ(controls.back(), "m=0");
-
-  gsize packed_size = 0;
-  guchar* packed = g_base64_decode(data.c_str(), &packed_size);
-  std::vector<std::uint8_t> back(rgb.size());
-  uLongf back_size = static_cast<uLongf>(back.size());
-  EXPECT_EQ(uncompress(back.data(), &back_size, packed, static_cast<uLong>(packed_size)), Z_OK);
-  g_free(packed);
-  EXPECT_EQ(back_size, rgb.size());
-  EXPECT_EQ(back, rgb);
-
-  // A flat screen is small: one piece.
-  const std::string flat = KittyPicture(std::vector<std::uint8_t>(640 * 350 * 3), 640, 350, 80, 24);
-  EXPECT_LT(flat.size(), 4096u);
-  EXPECT_NE(flat.find("m=0;"), std::string::npos);
+  return page;
 }
 
-TEST(Cp437Test, EveryCodeHasOneCharacterAndBack) {
-  for (int code = 0x01; code < 0xFF; ++code) {
-    EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<std::uint8_t>(code))), code) << code;
+TEST(PageLayoutTest, CentredInALargerTerminalAndABlankRowLeftOutAt24Rows) {
+  TermGrid full{80, 25, std::vector<TermCell>(80 * 25, TermCell{U'x'})};
+  struct Case {
+    const char* what;
+    TermGrid page;
+    int columns, rows, cursor_row;
+    PageLayout want;
+  };
+  const Case cases[] = {
+      {"as large as the page", Page({6, 9, 24}), 80, 25, -1, {80, 25, 0, 0, -1}},
+      {"larger", Page({6, 9, 24}), 100, 30, -1, {100, 30, 2, 10, -1}},
+      {"one larger each way", Page({6}), 81, 26, -1, {81, 26, 0, 0, -1}},
+      {"24 rows: the last blank row", Page({0, 1, 24}), 80, 24, -1, {80, 24, 0, 0, 23}},
+      {"24 rows and wider", Page({0, 1, 24}), 120, 24, -1, {120, 24, 0, 20, 23}},
+      {"24 rows: a picture's row holds no text",
+       Page({22, 24}, {23}),
+       80,
+       24,
+       -1,
+       {80, 24, 0, 0, 23}},
+      {"24 rows: not the cursor's row", Page({0, 24}), 80, 24, 23, {80, 24, 0, 0, 22}},
+      {"24 rows, text on every row", full, 80, 24, -1, {80, 24, 0, 0, 24}},
+      {"24 rows, text on every row, the cursor on the last", full, 80, 24, 24, {80, 24, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const PageLayout layout = LayOutPage(c.page, c.columns, c.rows, c.cursor_row);
+    EXPECT_EQ(layout, c.want) << c.what;
+    // Every row but the one left out has a row of the terminal, in order, inside it.
+    int next = layout.top;
+    for (int r = 0; r < 25; ++r) {
+      if (r == layout.left_out) {
+        EXPECT_EQ(layout.RowOf(r), -1) << c.what;
+        continue;
+      }
+      EXPECT_EQ(layout.RowOf(r), next++) << c.what << ", row " << r;
+    }
+    EXPECT_LE(next, c.rows) << c.what;
   }
-  EXPECT_EQ(UnicodeToCp437(U'\u20AC'), -1);  // the euro sign is not on the PC
+}
+
+TEST_F(ScreenFixture, CellsGoWhereTheLayoutPutsThem) {
+  CellPainter painter(false);
+  const TermGrid before = painter.Paint(machine.Screen());
+  machine.WriteCharacter(3, 4, 'x', 0x07);
+  machine.WriteCharacter(1, 0, 'y', 0x07);
+  const TermGrid after = painter.Paint(machine.Screen());
+  const std::string colours = "\x1b[38;2;170;170;170m\x1b[48;2;0;0;0m";
+  // Centred in 100x30: two rows and ten columns further.
+  EXPECT_EQ(CellUpdates(&before, after, PageLayout{100, 30, 2, 10, -1}, ColourDepth::kTrueColour),
+            "\x1b[4;11H" + colours + "y\x1b[6;15Hx\x1b[0m");
+  // Row 2 left out: its cell is not written, and the rows under it move up one.
+  EXPECT_EQ(CellUpdates(&before, after, PageLayout{80, 24, 0, 0, 1}, ColourDepth::kTrueColour),
+            "\x1b[3;5H" + colours + "x\x1b[0m");
 }
 
 }  // namespace

@@ -1,20 +1,22 @@
 // The terminal frontend: the PC's screen as the terminal's own text and colours, mosaics or
-// pixels for the graphics pages, and the terminal's keyboard read raw as the PC's. What the
-// terminal can do is asked at start, each answer awaited only briefly. The terminal is given
-// back as it was on every way out: the normal end, an error, SIGTERM, SIGHUP or a crash.
+// pixels for the graphics pages, on a screen of its own, and the terminal's keyboard read raw
+// as the PC's. What the terminal can do is asked at start, each answer awaited only briefly.
+// A larger terminal shows the page in its middle; one of 80x24 leaves out a row without text.
+// The terminal is given back as it was on every way out (see raw_terminal.hpp).
 #pragma once
 
-#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "front/core/screen_host.hpp"
 #include "front/core/shots.hpp"
+#include "front/terminal/pictures.hpp"
+#include "front/terminal/raw_terminal.hpp"
 #include "front/terminal/terminal_keys.hpp"
 #include "front/terminal/terminal_screen.hpp"
 #include "pc/host.hpp"
@@ -39,11 +41,16 @@ struct TerminalAbilities {
 // mosaic.
 TerminalGraphics ChooseTerminalGraphics(TerminalGraphics asked, const TerminalAbilities& abilities);
 
+// Why pictures forced on the terminal (sixel or kitty) may not have shown: it never answered
+// that it has them. Empty when it did, or when they were not forced.
+std::string UnansweredPictures(TerminalGraphics asked, const TerminalAbilities& abilities);
+
 class TerminalHost final : public ScreenHost {
  public:
   // Takes over the terminal on standard input and output; nothing, with a one-line reason,
   // when they are not a terminal.
   static std::unique_ptr<TerminalHost> Open(const TerminalOptions& options, std::string& error);
+  // Gives the terminal back if Leave has not.
   ~TerminalHost() override;
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
@@ -52,53 +59,50 @@ class TerminalHost final : public ScreenHost {
   void KeyWaitBegins(pc::HostLink& pc) override;
   void ProgramEnds(pc::HostLink& pc, int exit_code) override;
 
-  // After the program has ended: the screen as the PC left it (the notice after ESC, blank
-  // after the last page), the cursor where the PC's is, and the terminal given back.
+  // After the program has ended: the screen as the PC left it, the cursor where the PC's is
+  // (what stays where a terminal has no screen to give us), and the terminal given back;
+  // then, when forced pictures were never confirmed, one line on standard error.
   void Leave(pc::HostLink& pc) override;
 
-  TerminalGraphics graphics() const { return graphics_; }
-  const TerminalAbilities& abilities() const { return abilities_; }
-  // For the benchmark, as in the window: key-down to the frame written, in microseconds.
-  const std::vector<double>& key_to_frame_us() const { return key_to_frame_us_; }
-
  private:
-  TerminalHost(const TerminalOptions& options, const TerminalAbilities& abilities,
-               TerminalInput input);
+  TerminalHost(std::unique_ptr<RawTerminal> terminal, const TerminalOptions& options,
+               const TerminalAbilities& abilities, TerminalInput input);
 
-  // Reads what the terminal sent within the timeout; returns whether anything came.
-  bool Read(int timeout_ms);
+  // Hands what the keyboard sent to the input parser.
+  void TakeInput();
   // Gives the PC the key events read so far; returns whether there were any.
   bool Deliver(pc::HostLink& pc);
+  [[noreturn]] void TerminalGone();
   void Present(pc::HostLink& pc);
+  // The page as cells, after `out`.
+  void ShowCells(const pc::ScreenView& view, std::string out);
   // The picture in sixels or kitty's; `again` when the terminal lost what it showed.
   void ShowPicture(const pc::ScreenView& view, bool again);
-  // Writes all of it, reading the keyboard meanwhile.
-  void Write(std::string_view text);
-  // In a terminal smaller than 80x25: one line saying so, in place of the screen.
+  // In a terminal smaller than 80x24: one line saying so, in place of the screen.
   void ShowSizeHint();
+  void GiveBack();
 
-  TerminalOptions options_;
+  std::unique_ptr<RawTerminal> terminal_;
   TerminalAbilities abilities_;
   TerminalGraphics graphics_;
+  std::string unanswered_;  // said once the terminal is given back, if a picture went out
   ColourDepth depth_;
-  bool tmux_;
   TerminalInput input_;
-  bool input_open_ = true;           // false once the terminal has gone
   std::deque<pc::KeyEvent> queued_;  // read, not yet taken by the PC
   CellPainter painter_;
+  PictureWriter pictures_;
   ShotSeries shots_;
-  std::optional<TermGrid> shown_;  // the cells the terminal shows, when it shows cells
-  bool picture_shown_ = false;
-  bool hint_shown_ = false;
+  TerminalSize size_{80, 25};
   std::optional<std::uint64_t> shown_generation_;
-  int columns_ = 80, rows_ = 25;
-  std::optional<std::chrono::steady_clock::time_point> key_time_;
-  std::vector<double> key_to_frame_us_;
+  std::optional<TermGrid> shown_;  // the page's cells the terminal shows, when it shows cells
+  PageLayout shown_layout_;
+  bool hint_shown_ = false;
+  bool picture_shown_ = false;
+  bool picture_sent_ = false;  // a picture went out during the run
   std::vector<std::uint8_t> rgb_;
   std::vector<std::uint8_t> shown_rgb_;  // the picture the terminal shows
-  int shown_columns_ = 0, shown_rows_ = 0;
-  bool left_ = false;
-  int output_ = -1;
+  PictureCells shown_cells_;
+  bool given_back_ = false;
 };
 
 }  // namespace korvanel::front

@@ -1,102 +1,150 @@
 #include "front/terminal/terminal_keys.hpp"
 
+#include <algorithm>
 #include <optional>
+#include <string>
 
-#include "front/terminal/terminal_screen.hpp"
+#include "front/terminal/cp437.hpp"
 
 namespace korvanel::front {
 
 namespace {
 
+namespace scan = pc::scan;
+
 // Modifier bits of the xterm and kitty encodings (the parameter less one).
 constexpr int kShift = 1, kAlt = 2, kCtrl = 4, kCapsLock = 64, kNumLock = 128;
+// A numeric parameter is held to this, far above any the terminal means, so that a long one
+// cannot overflow.
+constexpr int kLargestParameter = 99'999'999;
+// A sequence or string still open after this many bytes is dropped whole: nothing a
+// terminal sends is that long.
+constexpr std::size_t kLongestUnit = 4096;
+// The kitty protocol's number of the Pause key.
+constexpr int kPause = 57362;
 
 struct Key {
   std::uint8_t scan;
-  bool extended;
-  bool shift;  // Shift is needed to type it (a legacy character)
+  bool extended = false;
+  bool shift = false;  // Shift is needed to type it (a legacy character)
 };
 
-// The keypad digits' scan codes, for typing a character code with Alt held.
-constexpr std::uint8_t kPadDigit[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+// The keypad's keys by their digit, for typing a character code with Alt held (NumLock off,
+// they are the keypad's Insert, End, Down and so on).
+constexpr std::uint8_t kPadDigit[10] = {
+    scan::kInsert,  scan::kEnd,   scan::kDown, scan::kPageDown, scan::kLeft,
+    scan::kKeypad5, scan::kRight, scan::kHome, scan::kUp,       scan::kPageUp};
 
-// A key by the kitty protocol's number (a Unicode code for text keys, 57344 and up for the
-// others); Pause is reported apart.
+// Keys by the kitty protocol's number: a Unicode code for text keys, 57344 and up for the
+// others. Pause is reported apart; printable characters are typed as on a US keyboard.
+struct CodeKey {
+  int code;
+  Key key;
+};
+constexpr CodeKey kCodeKeys[] = {
+    {27, {scan::kEscape}},
+    {13, {scan::kEnter}},
+    {9, {scan::kTab}},
+    {8, {scan::kBackspace}},
+    {127, {scan::kBackspace}},
+    {57358, {scan::kCapsLock}},
+    {57359, {scan::kScrollLock}},
+    {57360, {scan::kNumLock}},
+    {57361, {scan::kKeypadStar, true}},  // Print Screen
+    {57363, {scan::kMenu, true}},
+    {57399, {scan::kInsert}},  // the keypad's 0 to 9
+    {57400, {scan::kEnd}},
+    {57401, {scan::kDown}},
+    {57402, {scan::kPageDown}},
+    {57403, {scan::kLeft}},
+    {57404, {scan::kKeypad5}},
+    {57405, {scan::kRight}},
+    {57406, {scan::kHome}},
+    {57407, {scan::kUp}},
+    {57408, {scan::kPageUp}},
+    {57409, {scan::kDelete}},  // the keypad's .
+    {57410, {scan::kSlash, true}},
+    {57411, {scan::kKeypadStar}},
+    {57412, {scan::kKeypadMinus}},
+    {57413, {scan::kKeypadPlus}},
+    {57414, {scan::kEnter, true}},
+    {57417, {scan::kLeft}},  // the keypad's arrows and the rest, NumLock off
+    {57418, {scan::kRight}},
+    {57419, {scan::kUp}},
+    {57420, {scan::kDown}},
+    {57421, {scan::kPageUp}},
+    {57422, {scan::kPageDown}},
+    {57423, {scan::kHome}},
+    {57424, {scan::kEnd}},
+    {57425, {scan::kInsert}},
+    {57426, {scan::kDelete}},
+    {57427, {scan::kKeypad5}},
+    {57441, {scan::kLeftShift}},
+    {57442, {scan::kCtrl}},
+    {57443, {scan::kAlt}},
+    {57444, {scan::kLeftWindows, true}},
+    {57447, {scan::kRightShift}},
+    {57448, {scan::kCtrl, true}},
+    {57449, {scan::kAlt, true}},
+    {57450, {scan::kRightWindows, true}},
+};
+
+// Keys by the final byte of a CSI or SS3 sequence; "~" says the number chooses.
+struct FinalKey {
+  char final;
+  Key key;
+};
+constexpr FinalKey kFinalKeys[] = {
+    {'A', {scan::kUp, true}},   {'B', {scan::kDown, true}}, {'C', {scan::kRight, true}},
+    {'D', {scan::kLeft, true}}, {'H', {scan::kHome, true}}, {'F', {scan::kEnd, true}},
+    {'E', {scan::kKeypad5}},    {'P', {scan::kF1}},         {'Q', {scan::kF2}},
+    {'R', {scan::kF3}},         {'S', {scan::kF4}},         {'Z', {scan::kTab, false, true}},
+};
+
+// Keys by the number of a CSI ... ~ sequence.
+struct NumberKey {
+  int number;
+  Key key;
+};
+constexpr NumberKey kTildeKeys[] = {
+    {1, {scan::kHome, true}},   {7, {scan::kHome, true}},
+    {2, {scan::kInsert, true}}, {3, {scan::kDelete, true}},
+    {4, {scan::kEnd, true}},    {8, {scan::kEnd, true}},
+    {5, {scan::kPageUp, true}}, {6, {scan::kPageDown, true}},
+    {11, {scan::kF1}},          {12, {scan::kF2}},
+    {13, {scan::kF3}},          {14, {scan::kF4}},
+    {15, {scan::kF5}},          {17, {scan::kF6}},
+    {18, {scan::kF7}},          {19, {scan::kF8}},
+    {20, {scan::kF9}},          {21, {scan::kF10}},
+    {23, {scan::kF11}},         {24, {scan::kF12}},
+};
+
+// The Linux console's F1 to F5: ESC [ [ A to E.
+constexpr std::uint8_t kLinuxConsoleF[] = {scan::kF1, scan::kF2, scan::kF3, scan::kF4, scan::kF5};
+
+// Control characters that are not Ctrl and a letter, with the modifiers that type them.
+struct ControlKey {
+  std::uint8_t character;
+  std::uint8_t scan;
+  int modifiers;
+};
+constexpr ControlKey kControlKeys[] = {
+    {0x0D, scan::kEnter, 0},         {0x09, scan::kTab, 0},
+    {0x08, scan::kBackspace, 0},     {0x7F, scan::kBackspace, 0},
+    {0x1B, scan::kEscape, 0},        {0x00, scan::k2, kCtrl},  // Ctrl+Space sends it too
+    {0x1C, scan::kBackslash, kCtrl}, {0x1D, scan::kRightBracket, kCtrl},
+    {0x1E, scan::k6, kCtrl},         {0x1F, scan::kMinus, kCtrl},
+};
+
+template <typename Row, std::size_t N, typename Wanted>
+std::optional<Key> Find(const Row (&table)[N], Wanted wanted, Wanted Row::*column) {
+  for (const Row& row : table)
+    if (row.*column == wanted) return row.key;
+  return std::nullopt;
+}
+
 std::optional<Key> KeyForCode(int code) {
-  switch (code) {
-    case 27:
-      return Key{pc::scan::kEscape, false, false};
-    case 13:
-      return Key{pc::scan::kEnter, false, false};
-    case 9:
-      return Key{pc::scan::kTab, false, false};
-    case 8:
-    case 127:
-      return Key{pc::scan::kBackspace, false, false};
-    case 57358:
-      return Key{pc::scan::kCapsLock, false, false};
-    case 57359:
-      return Key{pc::scan::kScrollLock, false, false};
-    case 57360:
-      return Key{pc::scan::kNumLock, false, false};
-    case 57361:
-      return Key{0x37, true, false};  // Print Screen
-    case 57363:
-      return Key{0x5D, true, false};  // Menu
-    case 57409:
-      return Key{0x53, false, false};  // keypad .
-    case 57410:
-      return Key{0x35, true, false};  // keypad /
-    case 57411:
-      return Key{0x37, false, false};  // keypad *
-    case 57412:
-      return Key{0x4A, false, false};  // keypad -
-    case 57413:
-      return Key{0x4E, false, false};  // keypad +
-    case 57414:
-      return Key{0x1C, true, false};  // keypad Enter
-    case 57417:
-      return Key{0x4B, false, false};  // keypad Left
-    case 57418:
-      return Key{0x4D, false, false};
-    case 57419:
-      return Key{0x48, false, false};
-    case 57420:
-      return Key{0x50, false, false};
-    case 57421:
-      return Key{0x49, false, false};
-    case 57422:
-      return Key{0x51, false, false};
-    case 57423:
-      return Key{0x47, false, false};
-    case 57424:
-      return Key{0x4F, false, false};
-    case 57425:
-      return Key{0x52, false, false};
-    case 57426:
-      return Key{0x53, false, false};
-    case 57427:
-      return Key{0x4C, false, false};  // keypad 5 without NumLock
-    case 57441:
-      return Key{pc::scan::kLeftShift, false, false};
-    case 57442:
-      return Key{pc::scan::kCtrl, false, false};
-    case 57443:
-      return Key{pc::scan::kAlt, false, false};
-    case 57444:
-      return Key{0x5B, true, false};
-    case 57447:
-      return Key{pc::scan::kRightShift, false, false};
-    case 57448:
-      return Key{pc::scan::kCtrl, true, false};
-    case 57449:
-      return Key{pc::scan::kAlt, true, false};
-    case 57450:
-      return Key{0x5C, true, false};
-    default:
-      break;
-  }
-  if (code >= 57399 && code <= 57408) return Key{kPadDigit[code - 57399], false, false};
+  if (const auto key = Find(kCodeKeys, code, &CodeKey::code)) return key;
   if (code >= 0x20 && code < 0x7F) {
     if (const auto stroke = pc::StrokeForCharacter(static_cast<char>(code)))
       return Key{stroke->scan, false, stroke->shift};
@@ -106,75 +154,13 @@ std::optional<Key> KeyForCode(int code) {
 
 // The key of an escape sequence's final byte (and its number for "~").
 std::optional<Key> KeyForSequence(char final, int number) {
-  switch (final) {
-    case 'A':
-      return Key{pc::scan::kUp, true, false};
-    case 'B':
-      return Key{pc::scan::kDown, true, false};
-    case 'C':
-      return Key{pc::scan::kRight, true, false};
-    case 'D':
-      return Key{pc::scan::kLeft, true, false};
-    case 'H':
-      return Key{pc::scan::kHome, true, false};
-    case 'F':
-      return Key{pc::scan::kEnd, true, false};
-    case 'E':
-      return Key{0x4C, false, false};  // keypad 5
-    case 'P':
-      return Key{0x3B, false, false};
-    case 'Q':
-      return Key{0x3C, false, false};
-    case 'R':
-      return Key{0x3D, false, false};
-    case 'S':
-      return Key{0x3E, false, false};
-    case 'Z':
-      return Key{pc::scan::kTab, false, true};  // Shift+Tab
-    case '~':
-      break;
-    default:
-      return std::nullopt;
-  }
-  switch (number) {
-    case 1:
-    case 7:
-      return Key{pc::scan::kHome, true, false};
-    case 2:
-      return Key{pc::scan::kInsert, true, false};
-    case 3:
-      return Key{pc::scan::kDelete, true, false};
-    case 4:
-    case 8:
-      return Key{pc::scan::kEnd, true, false};
-    case 5:
-      return Key{pc::scan::kPageUp, true, false};
-    case 6:
-      return Key{pc::scan::kPageDown, true, false};
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return Key{static_cast<std::uint8_t>(0x3B + number - 11), false, false};
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return Key{static_cast<std::uint8_t>(0x40 + number - 17), false, false};
-    case 23:
-      return Key{pc::scan::kF11, false, false};
-    case 24:
-      return Key{pc::scan::kF12, false, false};
-    default:
-      return std::nullopt;
-  }
+  if (final == '~') return Find(kTildeKeys, number, &NumberKey::number);
+  return Find(kFinalKeys, final, &FinalKey::final);
 }
 
 bool IsModifier(std::uint8_t scan) {
-  return scan == pc::scan::kLeftShift || scan == pc::scan::kRightShift || scan == pc::scan::kCtrl ||
-         scan == pc::scan::kAlt;
+  return scan == scan::kLeftShift || scan == scan::kRightShift || scan == scan::kCtrl ||
+         scan == scan::kAlt;
 }
 
 // The length of a UTF-8 sequence from its first byte; 0 for a byte that starts none.
@@ -189,41 +175,47 @@ std::size_t Utf8Length(std::uint8_t b) {
 
 void TerminalInput::Feed(std::string_view bytes) {
   pending_.append(bytes);
-  while (!pending_.empty()) {
-    const std::size_t used = ParseOne(false);
+  std::size_t at = 0;
+  while (at < pending_.size()) {
+    const std::size_t used = ParseOne(std::string_view(pending_).substr(at), false);
     if (used == 0) break;
-    pending_.erase(0, used);
+    at += used;
   }
+  pending_.erase(0, at);
+  if (pending_.size() > kLongestUnit) pending_.clear();
 }
 
 void TerminalInput::Flush() {
-  while (!pending_.empty()) pending_.erase(0, std::max<std::size_t>(1, ParseOne(true)));
+  std::size_t at = 0;
+  while (at < pending_.size())
+    at += std::max<std::size_t>(1, ParseOne(std::string_view(pending_).substr(at), true));
+  pending_.clear();
 }
 
-std::size_t TerminalInput::ParseOne(bool final) {
-  const auto b = static_cast<std::uint8_t>(pending_[0]);
+std::size_t TerminalInput::ParseOne(std::string_view in, bool final) {
+  const auto b = static_cast<std::uint8_t>(in[0]);
   if (b == 0x1B) {
-    if (pending_.size() == 1) {
+    if (in.size() == 1) {
       if (!final) return 0;
-      Press(pc::scan::kEscape, false, 0);
+      Press(scan::kEscape, false, 0);
       return 1;
     }
-    const char next = pending_[1];
+    const char next = in[1];
     if (next == '[') {
-      const std::size_t used = ParseCsi(2, false);
-      return used != 0 || !final ? used : pending_.size();
+      const std::size_t used = ParseCsi(in);
+      return used != 0 || !final ? used : in.size();
     }
     if (next == 'O') {
-      if (pending_.size() < 3) {
+      if (in.size() < 3) {
         if (!final) return 0;
         Character('O', kAlt);
         return 2;
       }
-      const char key = pending_[2];
+      const char key = in[2];
       if (key >= 'p' && key <= 'y') {
         Press(kPadDigit[key - 'p'], false, 0);
       } else if (key == 'M') {
-        Press(0x1C, true, 0);
+        Press(scan::kEnter, true, 0);  // the keypad's Enter
       } else if (const auto k = KeyForSequence(key, 1)) {
         Press(k->scan, k->extended, k->shift ? kShift : 0);
       }
@@ -231,25 +223,26 @@ std::size_t TerminalInput::ParseOne(bool final) {
     }
     if (next == '_' || next == 'P' || next == ']') {
       // A string (APC, DCS, OSC) up to ST or BEL: kitty graphics answers come so.
-      for (std::size_t i = 2; i < pending_.size(); ++i) {
-        const bool bel = pending_[i] == '\x07';
-        if (bel || (pending_[i] == '\x1b' && i + 1 < pending_.size() && pending_[i + 1] == '\\')) {
-          if (next == '_' && pending_[2] == 'G') {
-            const std::string body = pending_.substr(3, i - 3);
+      for (std::size_t i = 2; i < in.size(); ++i) {
+        const bool bel = in[i] == '\x07';
+        if (bel || (in[i] == '\x1b' && i + 1 < in.size() && in[i + 1] == '\\')) {
+          if (next == '_' && in[2] == 'G') {
+            const std::string_view body = in.substr(3, i - 3);
             const auto semicolon = body.find(';');
-            replies_.push_back(
-                {TerminalReply::Kind::kKittyGraphics,
-                 {},
-                 semicolon == std::string::npos ? std::string() : body.substr(semicolon + 1)});
+            replies_.push_back({TerminalReply::Kind::kKittyGraphics,
+                                {},
+                                semicolon == std::string::npos
+                                    ? std::string()
+                                    : std::string(body.substr(semicolon + 1))});
           }
           return bel ? i + 1 : i + 2;
         }
       }
-      return final ? pending_.size() : 0;
+      return final ? in.size() : 0;
     }
     const auto n = static_cast<std::uint8_t>(next);
     if (n == 0x1B || n >= 0x80) {
-      Press(pc::scan::kEscape, false, 0);
+      Press(scan::kEscape, false, 0);
       return 1;
     }
     Character(n, kAlt);
@@ -258,21 +251,20 @@ std::size_t TerminalInput::ParseOne(bool final) {
   if (b >= 0x80) {
     const std::size_t length = Utf8Length(b);
     if (length == 0) return 1;
-    if (pending_.size() < length) return final ? pending_.size() : 0;
+    if (in.size() < length) return final ? in.size() : 0;
     char32_t c = b & (0x3F >> (length - 1));
     for (std::size_t i = 1; i < length; ++i)
-      c = (c << 6) | (static_cast<std::uint8_t>(pending_[i]) & 0x3F);
+      c = (c << 6) | (static_cast<std::uint8_t>(in[i]) & 0x3F);
     const int code = UnicodeToCp437(c);
     if (code >= 0) {
       // A character the US keyboard has no key for: typed as on the PC, with Alt and its
       // code on the keypad.
-      keys_.push_back({pc::scan::kAlt, false, true});
-      const std::string digits = std::to_string(code);
-      for (const char d : digits) {
+      keys_.push_back({scan::kAlt, false, true});
+      for (const char d : std::to_string(code)) {
         keys_.push_back({kPadDigit[d - '0'], false, true});
         keys_.push_back({kPadDigit[d - '0'], false, false});
       }
-      keys_.push_back({pc::scan::kAlt, false, false});
+      keys_.push_back({scan::kAlt, false, false});
     }
     return length;
   }
@@ -280,23 +272,23 @@ std::size_t TerminalInput::ParseOne(bool final) {
   return 1;
 }
 
-std::size_t TerminalInput::ParseCsi(std::size_t start, bool) {
-  if (start < pending_.size() && pending_[start] == '[') {
-    // The Linux console's F1-F5: ESC [ [ A ... E.
-    if (start + 1 >= pending_.size()) return 0;
-    const char key = pending_[start + 1];
-    if (key >= 'A' && key <= 'E') Press(static_cast<std::uint8_t>(0x3B + key - 'A'), false, 0);
+std::size_t TerminalInput::ParseCsi(std::string_view in) {
+  constexpr std::size_t start = 2;  // after ESC [
+  if (start < in.size() && in[start] == '[') {
+    if (start + 1 >= in.size()) return 0;
+    const char key = in[start + 1];
+    if (key >= 'A' && key <= 'E') Press(kLinuxConsoleF[key - 'A'], false, 0);
     return start + 2;
   }
   std::size_t end = start;
-  while (end < pending_.size() && (static_cast<std::uint8_t>(pending_[end]) < 0x40 ||
-                                   static_cast<std::uint8_t>(pending_[end]) > 0x7E)) {
-    if (static_cast<std::uint8_t>(pending_[end]) < 0x20) return end;  // broken off: drop it
+  while (end < in.size() &&
+         (static_cast<std::uint8_t>(in[end]) < 0x40 || static_cast<std::uint8_t>(in[end]) > 0x7E)) {
+    if (static_cast<std::uint8_t>(in[end]) < 0x20) return end;  // broken off: drop it
     ++end;
   }
-  if (end >= pending_.size()) return 0;
-  const char final = pending_[end];
-  std::string_view params(pending_.data() + start, end - start);
+  if (end >= in.size()) return 0;
+  const char final = in[end];
+  std::string_view params = in.substr(start, end - start);
   char prefix = 0;
   if (!params.empty() &&
       (params[0] == '?' || params[0] == '>' || params[0] == '<' || params[0] == '=')) {
@@ -312,7 +304,7 @@ std::size_t TerminalInput::ParseCsi(std::size_t start, bool) {
       fields.back().push_back(-1);
     } else if (c >= '0' && c <= '9') {
       int& v = fields.back().back();
-      v = (v < 0 ? 0 : v) * 10 + (c - '0');
+      v = std::min(kLargestParameter, (v < 0 ? 0 : v) * 10 + (c - '0'));
     }
   }
   auto field = [&](std::size_t i, std::size_t sub, int fallback) {
@@ -365,42 +357,21 @@ std::size_t TerminalInput::ParseCsi(std::size_t start, bool) {
   return used;
 }
 
-void TerminalInput::Press(std::uint8_t scan, bool extended, int modifiers) {
+void TerminalInput::Press(std::uint8_t scan_code, bool extended, int modifiers) {
   const bool shift = modifiers & kShift, ctrl = modifiers & kCtrl, alt = modifiers & kAlt;
-  if (shift) keys_.push_back({pc::scan::kLeftShift, false, true});
-  if (ctrl) keys_.push_back({pc::scan::kCtrl, false, true});
-  if (alt) keys_.push_back({pc::scan::kAlt, false, true});
-  keys_.push_back({scan, extended, true});
-  keys_.push_back({scan, extended, false});
-  if (alt) keys_.push_back({pc::scan::kAlt, false, false});
-  if (ctrl) keys_.push_back({pc::scan::kCtrl, false, false});
-  if (shift) keys_.push_back({pc::scan::kLeftShift, false, false});
+  if (shift) keys_.push_back({scan::kLeftShift, false, true});
+  if (ctrl) keys_.push_back({scan::kCtrl, false, true});
+  if (alt) keys_.push_back({scan::kAlt, false, true});
+  keys_.push_back({scan_code, extended, true});
+  keys_.push_back({scan_code, extended, false});
+  if (alt) keys_.push_back({scan::kAlt, false, false});
+  if (ctrl) keys_.push_back({scan::kCtrl, false, false});
+  if (shift) keys_.push_back({scan::kLeftShift, false, false});
 }
 
 void TerminalInput::Character(std::uint8_t c, int modifiers) {
-  switch (c) {
-    case 0x0D:
-      return Press(pc::scan::kEnter, false, modifiers);
-    case 0x09:
-      return Press(pc::scan::kTab, false, modifiers);
-    case 0x08:
-    case 0x7F:
-      return Press(pc::scan::kBackspace, false, modifiers);
-    case 0x1B:
-      return Press(pc::scan::kEscape, false, modifiers);
-    case 0x00:
-      return Press(0x03, false, modifiers | kCtrl);  // Ctrl+2 (Ctrl+Space sends it too)
-    case 0x1C:
-      return Press(0x2B, false, modifiers | kCtrl);  // Ctrl+\ .
-    case 0x1D:
-      return Press(0x1B, false, modifiers | kCtrl);  // Ctrl+]
-    case 0x1E:
-      return Press(0x07, false, modifiers | kCtrl);  // Ctrl+6
-    case 0x1F:
-      return Press(0x0C, false, modifiers | kCtrl);  // Ctrl+-
-    default:
-      break;
-  }
+  for (const ControlKey& key : kControlKeys)
+    if (key.character == c) return Press(key.scan, false, modifiers | key.modifiers);
   if (c < 0x20) {
     // Ctrl+A ... Ctrl+Z; Ctrl+C among them, an ordinary key.
     const auto stroke = pc::StrokeForCharacter(static_cast<char>('a' + c - 1));
@@ -416,28 +387,28 @@ void TerminalInput::SyncLocks(int modifiers) {
   if (ctrl_down_) return;  // Ctrl+NumLock never reaches the BIOS
   const bool num = modifiers & kNumLock, caps = modifiers & kCapsLock;
   if (num != num_lock_) {
-    keys_.push_back({pc::scan::kNumLock, false, true});
-    keys_.push_back({pc::scan::kNumLock, false, false});
+    keys_.push_back({scan::kNumLock, false, true});
+    keys_.push_back({scan::kNumLock, false, false});
     num_lock_ = num;
   }
   if (caps != caps_lock_) {
-    keys_.push_back({pc::scan::kCapsLock, false, true});
-    keys_.push_back({pc::scan::kCapsLock, false, false});
+    keys_.push_back({scan::kCapsLock, false, true});
+    keys_.push_back({scan::kCapsLock, false, false});
     caps_lock_ = caps;
   }
 }
 
 void TerminalInput::Kitty(int code, int modifiers, int event) {
-  if (code == 57362) {  // Pause: Break with Ctrl, else the BIOS's pause; the watcher takes both
+  if (code == kPause) {  // Break with Ctrl, else the BIOS's pause; the watcher takes both
     if (event == 3) return;
     if (ctrl_down_) {
-      keys_.push_back({pc::scan::kScrollLock, true, true});
-      keys_.push_back({pc::scan::kScrollLock, true, false});
+      keys_.push_back({scan::kScrollLock, true, true});
+      keys_.push_back({scan::kScrollLock, true, false});
     } else {
-      keys_.push_back({pc::scan::kCtrl, false, true});
-      keys_.push_back({pc::scan::kNumLock, false, true});
-      keys_.push_back({pc::scan::kNumLock, false, false});
-      keys_.push_back({pc::scan::kCtrl, false, false});
+      keys_.push_back({scan::kCtrl, false, true});
+      keys_.push_back({scan::kNumLock, false, true});
+      keys_.push_back({scan::kNumLock, false, false});
+      keys_.push_back({scan::kCtrl, false, false});
     }
     return;
   }
@@ -448,14 +419,14 @@ void TerminalInput::Kitty(int code, int modifiers, int event) {
 
 void TerminalInput::KittyKey(std::uint8_t scan, bool extended, int modifiers, int event) {
   const bool down = event != 3;
-  const bool lock = !extended && (scan == pc::scan::kNumLock || scan == pc::scan::kCapsLock);
+  const bool lock = !extended && (scan == scan::kNumLock || scan == scan::kCapsLock);
   if (down && lock && event == 1) {
-    if (scan == pc::scan::kNumLock && !ctrl_down_) num_lock_ = !num_lock_;
-    if (scan == pc::scan::kCapsLock) caps_lock_ = !caps_lock_;
+    if (scan == scan::kNumLock && !ctrl_down_) num_lock_ = !num_lock_;
+    if (scan == scan::kCapsLock) caps_lock_ = !caps_lock_;
   } else if (down && !lock && !IsModifier(scan)) {
     SyncLocks(modifiers);
   }
-  if (scan == pc::scan::kCtrl) ctrl_down_ = down;
+  if (scan == scan::kCtrl) ctrl_down_ = down;
   keys_.push_back({scan, extended, down});
 }
 

@@ -34,7 +34,6 @@ class TerminalInput {
  public:
   // Events come one for one from the kitty keyboard protocol (flags 1, 2 and 8).
   void set_kitty_keyboard(bool on) { kitty_ = on; }
-  bool kitty_keyboard() const { return kitty_; }
 
   void Feed(std::string_view bytes);
   // A lone ESC is the Escape key only when nothing follows it for a moment: the caller says
@@ -46,11 +45,11 @@ class TerminalInput {
   std::vector<TerminalReply> TakeReplies() { return std::exchange(replies_, {}); }
 
  private:
-  // Parses one whole input unit from the front of pending_; returns the bytes it used, or 0
-  // when the unit is not complete yet.
-  std::size_t ParseOne(bool final);
-  std::size_t ParseCsi(std::size_t start, bool alt);
-  void Press(std::uint8_t scan, bool extended, int modifiers);
+  // Parses one whole input unit from the front of `in`; returns the bytes it used, or 0 when
+  // the unit is not complete yet.
+  std::size_t ParseOne(std::string_view in, bool final);
+  std::size_t ParseCsi(std::string_view in);
+  void Press(std::uint8_t scan_code, bool extended, int modifiers);
   void Character(std::uint8_t c, int modifiers);
   void Kitty(int code, int modifiers, int event);
   void KittyKey(std::uint8_t scan, bool extended, int modifiers, int event);
@@ -63,7 +62,6 @@ class TerminalInput {
   bool ctrl_down_ = false;  // kitty: whether a Ctrl key is down on the PC
   bool num_lock_ = false;   // kitty: the PC's lock states, as sent to it
   bool caps_lock_ = false;
-  bool locks_known_ = false;
 };
 
 }  // namespace korvanel::front

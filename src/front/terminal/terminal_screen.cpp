@@ -1,7 +1,6 @@
 #include "front/terminal/terminal_screen.hpp"
 
 #include <chafa.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -9,45 +8,11 @@
 #include <cstdlib>
 #include <optional>
 
+#include "front/terminal/cp437.hpp"
+
 namespace korvanel::front {
 
 namespace {
-
-// Code page 437 as the PC's font draws it: the control codes have pictures too.
-constexpr std::array<char16_t, 256> kCp437 = {
-    u' ',      u'\u263A', u'\u263B', u'\u2665', u'\u2666', u'\u2663', u'\u2660', u'\u2022',
-    u'\u25D8', u'\u25CB', u'\u25D9', u'\u2642', u'\u2640', u'\u266A', u'\u266B', u'\u263C',
-    u'\u25BA', u'\u25C4', u'\u2195', u'\u203C', u'\u00B6', u'\u00A7', u'\u25AC', u'\u21A8',
-    u'\u2191', u'\u2193', u'\u2192', u'\u2190', u'\u221F', u'\u2194', u'\u25B2', u'\u25BC',
-    u' ',      u'!',      u'"',      u'#',      u'$',      u'%',      u'&',      u'\'',
-    u'(',      u')',      u'*',      u'+',      u',',      u'-',      u'.',      u'/',
-    u'0',      u'1',      u'2',      u'3',      u'4',      u'5',      u'6',      u'7',
-    u'8',      u'9',      u':',      u';',      u'<',      u'=',      u'>',      u'?',
-    u'@',      u'A',      u'B',      u'C',      u'D',      u'E',      u'F',      u'G',
-    u'H',      u'I',      u'J',      u'K',      u'L',      u'M',      u'N',      u'O',
-    u'P',      u'Q',      u'R',      u'S',      u'T',      u'U',      u'V',      u'W',
-    u'X',      u'Y',      u'Z',      u'[',      u'\\',     u']',      u'^',      u'_',
-    u'`',      u'a',      u'b',      u'c',      u'd',      u'e',      u'f',      u'g',
-    u'h',      u'i',      u'j',      u'k',      u'l',      u'm',      u'n',      u'o',
-    u'p',      u'q',      u'r',      u's',      u't',      u'u',      u'v',      u'w',
-    u'x',      u'y',      u'z',      u'{',      u'|',      u'}',      u'~',      u'\u2302',
-    u'\u00C7', u'\u00FC', u'\u00E9', u'\u00E2', u'\u00E4', u'\u00E0', u'\u00E5', u'\u00E7',
-    u'\u00EA', u'\u00EB', u'\u00E8', u'\u00EF', u'\u00EE', u'\u00EC', u'\u00C4', u'\u00C5',
-    u'\u00C9', u'\u00E6', u'\u00C6', u'\u00F4', u'\u00F6', u'\u00F2', u'\u00FB', u'\u00F9',
-    u'\u00FF', u'\u00D6', u'\u00DC', u'\u00A2', u'\u00A3', u'\u00A5', u'\u20A7', u'\u0192',
-    u'\u00E1', u'\u00ED', u'\u00F3', u'\u00FA', u'\u00F1', u'\u00D1', u'\u00AA', u'\u00BA',
-    u'\u00BF', u'\u2310', u'\u00AC', u'\u00BD', u'\u00BC', u'\u00A1', u'\u00AB', u'\u00BB',
-    u'\u2591', u'\u2592', u'\u2593', u'\u2502', u'\u2524', u'\u2561', u'\u2562', u'\u2556',
-    u'\u2555', u'\u2563', u'\u2551', u'\u2557', u'\u255D', u'\u255C', u'\u255B', u'\u2510',
-    u'\u2514', u'\u2534', u'\u252C', u'\u251C', u'\u2500', u'\u253C', u'\u255E', u'\u255F',
-    u'\u255A', u'\u2554', u'\u2569', u'\u2566', u'\u2560', u'\u2550', u'\u256C', u'\u2567',
-    u'\u2568', u'\u2564', u'\u2565', u'\u2559', u'\u2558', u'\u2552', u'\u2553', u'\u256B',
-    u'\u256A', u'\u2518', u'\u250C', u'\u2588', u'\u2584', u'\u258C', u'\u2590', u'\u2580',
-    u'\u03B1', u'\u00DF', u'\u0393', u'\u03C0', u'\u03A3', u'\u03C3', u'\u00B5', u'\u03C4',
-    u'\u03A6', u'\u0398', u'\u03A9', u'\u03B4', u'\u221E', u'\u03C6', u'\u03B5', u'\u2229',
-    u'\u2261', u'\u00B1', u'\u2265', u'\u2264', u'\u2320', u'\u2321', u'\u00F7', u'\u2248',
-    u'\u00B0', u'\u2219', u'\u00B7', u'\u221A', u'\u207F', u'\u00B2', u'\u25A0', u' ',
-};
 
 Rgb Unpack(gint packed) {
   return {static_cast<std::uint8_t>(packed >> 16), static_cast<std::uint8_t>(packed >> 8),
@@ -86,35 +51,6 @@ void AppendColour(std::string& out, bool foreground, Rgb c, ColourDepth depth) {
 }
 
 }  // namespace
-
-char32_t Cp437ToUnicode(std::uint8_t code) {
-  return kCp437[code];
-}
-
-int UnicodeToCp437(char32_t c) {
-  if (c >= 0x20 && c < 0x7F) return static_cast<int>(c);
-  for (int code = 0x01; code < 0xFF; ++code)
-    if ((code < 0x20 || code >= 0x7F) && kCp437[static_cast<std::size_t>(code)] == c) return code;
-  return -1;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 struct CellPainter::Chafa {
   ChafaSymbolMap* symbols = nullptr;
@@ -269,25 +205,50 @@ void CellPainter::PaintGraphics(const pc::ScreenView& view, TermGrid& grid) {
     out.character = chafa_canvas_get_char_at(chafa_->canvas, c, r);
     out.fg = Unpack(fg);
     out.bg = Unpack(bg);
+    out.mosaic = true;
   }
 }
 
-std::string CellUpdates(const TermGrid* before, const TermGrid& after, int terminal_columns,
-                        int terminal_rows, ColourDepth depth) {
+int PageLayout::RowOf(int page_row) const {
+  if (page_row == left_out) return -1;
+  return top + page_row - (left_out >= 0 && page_row > left_out ? 1 : 0);
+}
+
+PageLayout LayOutPage(const TermGrid& page, int columns, int rows, int cursor_row) {
+  PageLayout layout{columns, rows};
+  int shown_rows = page.rows;
+  if (rows == page.rows - 1) {
+    for (int r = page.rows - 1; r >= 0 && layout.left_out < 0; --r) {
+      if (r == cursor_row) continue;
+      bool text = false;
+      for (int c = 0; c < page.columns && !text; ++c) text = page.At(r, c).text();
+      if (!text) layout.left_out = r;
+    }
+    if (layout.left_out < 0) layout.left_out = cursor_row == page.rows - 1 ? 0 : page.rows - 1;
+    shown_rows = rows;
+  }
+  layout.top = std::max(0, (rows - shown_rows) / 2);
+  layout.left = std::max(0, (columns - page.columns) / 2);
+  return layout;
+}
+
+std::string CellUpdates(const TermGrid* before, const TermGrid& after, const PageLayout& layout,
+                        ColourDepth depth) {
   std::string out;
-  const int rows = std::min(after.rows, terminal_rows);
-  const int columns = std::min(after.columns, terminal_columns);
   const bool comparable =
       before != nullptr && before->rows == after.rows && before->columns == after.columns;
-  int cursor_row = -1, cursor_column = -1;
+  int cursor_row = -1, cursor_column = -1;  // on the terminal
   std::optional<Rgb> fg, bg;
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < columns; ++c) {
+  for (int r = 0; r < after.rows; ++r) {
+    const int row = layout.RowOf(r);
+    if (row < 0 || row >= layout.rows) continue;
+    for (int c = 0; c < after.columns && layout.left + c < layout.columns; ++c) {
       const TermCell& cell = after.At(r, c);
       if (comparable && before->At(r, c) == cell) continue;
-      if (r != cursor_row || c != cursor_column) {
+      const int column = layout.left + c;
+      if (row != cursor_row || column != cursor_column) {
         char move[32];
-        std::snprintf(move, sizeof move, "\x1b[%d;%dH", r + 1, c + 1);
+        std::snprintf(move, sizeof move, "\x1b[%d;%dH", row + 1, column + 1);
         out += move;
       }
       if (fg != cell.fg) AppendColour(out, true, cell.fg, depth);
@@ -295,37 +256,11 @@ std::string CellUpdates(const TermGrid* before, const TermGrid& after, int termi
       fg = cell.fg;
       bg = cell.bg;
       AppendUtf8(out, cell.character);
-      cursor_row = r;
-      cursor_column = c + 1;
+      cursor_row = row;
+      cursor_column = column + 1;
     }
-  if (!out.empty()) out += "\x1b[0m";
-  return out;
-}
-
-std::string KittyPicture(std::span<const std::uint8_t> rgb, int width, int height, int columns,
-                         int rows) {
-  uLongf packed_size = compressBound(static_cast<uLong>(rgb.size()));
-  std::vector<Bytef> packed(packed_size);
-  if (compress2(packed.data(), &packed_size, rgb.data(), static_cast<uLong>(rgb.size()),
-                Z_DEFAULT_COMPRESSION) != Z_OK)
-    return {};
-  gchar* encoded = g_base64_encode(packed.data(), packed_size);
-  const std::string_view data(encoded);
-
-  constexpr std::size_t kPiece = 4096;  // the protocol's largest piece, a multiple of 4
-  std::string out;
-  out.reserve(data.size() + data.size() / kPiece * 16 + 96);
-  char head[96];
-  std::snprintf(head, sizeof head, "\x1b_Ga=T,f=24,o=z,s=%d,v=%d,c=%d,r=%d,C=1,q=2,", width, height,
-                columns, rows);
-  for (std::size_t at = 0; at < data.size() || at == 0; at += kPiece) {
-    const bool last = at + kPiece >= data.size();
-    out += at == 0 ? head : "\x1b_G";
-    out += last ? "m=0;" : "m=1;";
-    out += data.substr(at, kPiece);
-    out += "\x1b\\";
   }
-  g_free(encoded);
+  if (!out.empty()) out += "\x1b[0m";
   return out;
 }
 

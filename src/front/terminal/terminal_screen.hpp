@@ -18,17 +18,14 @@
 
 namespace korvanel::front {
 
-// The Unicode character of each code page 437 byte, as the PC's font draws it.
-char32_t Cp437ToUnicode(std::uint8_t code);
-// The code page 437 byte for a Unicode character; -1 when the PC has none.
-int UnicodeToCp437(char32_t c);
-void AppendUtf8(std::string& out, char32_t c);
-
 struct TermCell {
   char32_t character = U' ';
   Rgb fg{0xAA, 0xAA, 0xAA};
   Rgb bg{0, 0, 0};
+  bool mosaic = false;  // a piece of a picture, not a character of the PC's
   bool operator==(const TermCell&) const = default;
+  // Whether the cell shows one of the page's characters.
+  bool text() const { return !mosaic && character != U' '; }
 };
 
 // The cells the screen shows: columns x rows, row by row.
@@ -68,15 +65,25 @@ class CellPainter {
 // How colours are written: 24-bit where the terminal takes it, else the 256-colour palette.
 enum class ColourDepth { kTrueColour, k256 };
 
-// The escape sequences that turn what the terminal shows (`before`, or nothing known) into
-// `after`, writing only the cells that differ, clipped to the terminal's size.
-std::string CellUpdates(const TermGrid* before, const TermGrid& after, int terminal_columns,
-                        int terminal_rows, ColourDepth depth);
+// Where the page's cells go on the terminal. A terminal larger than the page shows it in
+// its middle. One a row shorter than the page leaves out a row that shows none of the page's
+// characters (the last such, and not the cursor's), so that every character stays in view;
+// on a page without such a row it follows the cursor, leaving out the first row when the
+// cursor is on the last.
+struct PageLayout {
+  int columns = 80, rows = 25;  // the terminal's size
+  int top = 0, left = 0;        // the terminal cell, from 0, where the page's first row begins
+  int left_out = -1;            // the page's row not shown, or -1
+  bool operator==(const PageLayout&) const = default;
+  // The terminal row of a page row, from 0; -1 for the row left out.
+  int RowOf(int page_row) const;
+};
+// `cursor_row` is the row of the cursor shown on the page, or -1.
+PageLayout LayOutPage(const TermGrid& page, int columns, int rows, int cursor_row);
 
-// The kitty graphics protocol's command that shows a width x height RGB picture over
-// columns x rows cells from the cursor, which stays where it is: the pixels zlib-compressed,
-// in base64, in pieces of at most 4096 characters, and no answer asked for.
-std::string KittyPicture(std::span<const std::uint8_t> rgb, int width, int height, int columns,
-                         int rows);
+// The escape sequences that turn what the terminal shows (`before`, in the same layout, or
+// nothing known) into `after`, writing only the cells that differ, clipped to the terminal.
+std::string CellUpdates(const TermGrid* before, const TermGrid& after, const PageLayout& layout,
+                        ColourDepth depth);
 
 }  // namespace korvanel::front

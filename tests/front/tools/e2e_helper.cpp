@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "front/core/frame.hpp"
+#include "front/terminal/cp437.hpp"
 #include "front/terminal/terminal_screen.hpp"
 #include "front/window/window.hpp"
 #include "pc/fonts.hpp"
