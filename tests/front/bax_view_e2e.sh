@@ -123,7 +123,8 @@ shows() {  # shows NAME FILE TEST: TEST (a command on the captured pane) holds w
   for _ in $(seq 300); do [ -e "$work/$name.rc" ] && break; sleep 0.1; done
   [ "$(cat "$work/$name.rc" 2>/dev/null)" = 0 ] || fail "$name: a key did not end the view with 0"
 }
-shows text "$work/TEXT.SCR" 'sed "s/\x1b\[[0-9;]*m//g" "$work/text.pane" | head -1 | grep -q "^HELLO *\$"'
+# The page's first row (the terminal centres the page) reads HELLO and nothing else.
+shows text "$work/TEXT.SCR" 'sed "s/\x1b\[[0-9;]*m//g" "$work/text.pane" | grep -m1 -v "^ *\$" | grep -q "^ *HELLO *\$"'
 shows red "$work/RED.BIN" 'grep -q "48;2;255;0;0m" "$work/red.pane"'
 
 if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then

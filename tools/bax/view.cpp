@@ -88,6 +88,9 @@ class ShownLink final : public pc::HostLink {
   void Key(pc::KeyEvent event) override { pc_.Key(event); }
   bool KeyBufferFull() const override { return pc_.KeyBufferFull(); }
   void ReleaseKeys() override { pc_.ReleaseKeys(); }
+  std::optional<std::chrono::steady_clock::time_point> SleepDeadline() const override {
+    return pc_.SleepDeadline();
+  }
 
  private:
   pc::HostLink& pc_;
