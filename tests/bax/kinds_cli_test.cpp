@@ -273,6 +273,8 @@ TEST(KindsCliTest, VersionAndBadOptionValues) {
       {{"frompng", "--mode", "palette", png, out}, "is none"},
       {{"frompng", "--mode", "vga256", "--fits", "P11Block", png, out}, "hold ega16 blocks"},
       {{"frompng", "--background", "4", "--mode", "cga4", png, out}, "colours are 0-3"},
+      {{"frompng", "--mode", "cga4-screen", "--mask", (dir / "M.BAX").string(), png, out},
+       "is a screen dump"},
       {{"view", "--scale", "0", bax}, "--scale"},
   };
   for (const Case& c : cases) {

@@ -278,6 +278,9 @@ int FromPng(Commands& c, std::ostream& out) {
   options.palette = Colours(kind, kind.DefaultPalette(choices.read.cga), choices);
   options.dither = kDithers.at(c.frompng_dither);
   options.mask = !c.frompng_mask.empty();
+  if (options.mask && !kind.is_block())
+    throw BadOption("--mask: a mask is PUT with AND before a block, and " +
+                    std::string(kind.name()) + " is a screen dump");
   if (options.background >= kind.colours())
     throw BadOption("--background: " + std::to_string(options.background) + " is no colour of " +
                     std::string(kind.name()) + ", whose colours are 0-" +
