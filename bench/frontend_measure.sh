@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Idle CPU while a page waits and key-to-frame time, in the window (under Xvfb) and in the
 # terminal (on a pseudo-terminal, with its wake-ups per second while it waits: the goal is
-# under 1, and the idle CPU at most 0.05%). Run from the project root after a build:
+# under 1, and the idle CPU at most 0.05%). The web page's size, load time and idle
+# CPU in headless Chromium. Run from the project root after a build:
 #   bench/frontend_measure.sh [BUILD_DIR]
 set -euo pipefail
 build=${1:-build}
@@ -14,3 +15,8 @@ fi
 for graphics in text mosaic sixel kitty; do
   python3 bench/frontend_terminal.py "$build/korvanel" assets "$graphics"
 done
+if [ -d build-web/site ] && /usr/bin/python3 -c "import selenium" 2>/dev/null; then
+  /usr/bin/python3 bench/web_measure.py build-web/site
+else
+  echo "web: skipped (needs ./web.sh --build-only, chromium and python3-selenium)"
+fi

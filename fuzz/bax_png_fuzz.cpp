@@ -4,6 +4,14 @@
 #include <cstdint>
 
 #include "bax/convert.hpp"
+#include "bax/png_io.hpp"
+
+// Mutated chunks would nearly all fail their CRC and stop there: the reader takes them as
+// they are, here only.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  korvanel::bax::IgnorePngChecksumsForFuzzing();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace korvanel::bax;

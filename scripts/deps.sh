@@ -21,3 +21,6 @@ TEST_PACKAGES=(libgtest-dev libbenchmark-dev python3 clang libclang-rt-14-dev xv
 # The install and the Debian package: their checkers, the shells the completions are typed
 # in, the package's dependency finder and the fresh Debian it is installed on.
 TEST_PACKAGES+=(appstream man-db zsh dpkg-dev debootstrap)
+# The web page (web.sh), and the browser its tests drive.
+WEB_PACKAGES=(emscripten cmake make python3)
+TEST_PACKAGES+=("${WEB_PACKAGES[@]}" chromium chromium-driver python3-selenium)

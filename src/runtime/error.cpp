@@ -39,8 +39,10 @@ std::uint16_t SegmentOf(const char* file) {
 }  // namespace
 
 std::string RunTimeErrorLocation(const CallSite& site) {
-  // The offset tells apart the call sites of one file: line and column, 97 columns a line.
-  const auto offset = static_cast<std::uint16_t>(site.line() * 97 + site.column());
+  // The offset tells apart the call sites of one file by their line (the script makes one
+  // call a line). The column is left out: compilers count it differently, and the report
+  // must read the same from every build, the browser's too.
+  const auto offset = static_cast<std::uint16_t>(site.line() * 97);
   char text[10];
   std::snprintf(text, sizeof text, "%04X:%04X", SegmentOf(site.file_name()), offset);
   return text;

@@ -29,5 +29,18 @@ TEST(KeyTokensTest, RefusesUnknownTokens) {
   }
 }
 
+TEST(KeyTokensTest, RefusesATokenThatHoldsAKeyTwice) {
+  for (const char* twice : {"ctrl+ctrl+a", "shift+A", "alt+ctrl+alt+x", "shift+shift", "ctrl+ctrl",
+                            "shift+!", "a,ctrl+shift+ctrl+b"}) {
+    std::string error;
+    EXPECT_FALSE(ParseKeyScript(twice, error)) << twice;
+    EXPECT_NE(error.find("holds a key twice"), std::string::npos) << error;
+  }
+  for (const char* once : {"ctrl+shift+a", "shift+a", "ctrl+alt+del", "ctrl+shift", "A,shift+b"}) {
+    std::string error;
+    EXPECT_TRUE(ParseKeyScript(once, error)) << once << ": " << error;
+  }
+}
+
 }  // namespace
 }  // namespace korvanel::front

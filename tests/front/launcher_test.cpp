@@ -37,8 +37,13 @@ TEST(LauncherTest, ReadsEveryFrontendsOptions) {
   line = Parse({"--bogus", "--help"}, error);
   EXPECT_FALSE(line);
   line = Parse({"--help", "--bogus"}, error);
-  ASSERT_TRUE(line);
+  EXPECT_FALSE(line);
+  line = Parse({"--window", "--help", "--version"}, error);
+  ASSERT_TRUE(line) << error;
   EXPECT_EQ(line->action, LaunchAction::kHelp);
+  line = Parse({"--version", "--dir", "d"}, error);
+  ASSERT_TRUE(line) << error;
+  EXPECT_EQ(line->action, LaunchAction::kVersion);
 }
 
 TEST(LauncherTest, RefusesBadCommandLinesWithOneLine) {
@@ -55,6 +60,10 @@ TEST(LauncherTest, RefusesBadCommandLinesWithOneLine) {
       {"--window", "--terminal-graphics", "kitty"},
       {"--terminal-graphics", "ascii"},
       {"-x"},
+      {"--help", "--bogus"},
+      {"--version", "--scale"},
+      {"--dir", "a", "--dir", "b"},
+      {"--dir", "a", "--help", "--dir", "a"},
   };
   for (const auto& args : bad) {
     std::string error;

@@ -76,7 +76,9 @@ TEST(ErrorReportTest, TheLocationNamesTheCallSite) {
   const CallSite left = CallSite::current(); const CallSite right = CallSite::current();
   // clang-format on
   EXPECT_NE(RunTimeErrorLocation(first), RunTimeErrorLocation(second));
-  EXPECT_NE(RunTimeErrorLocation(left), RunTimeErrorLocation(right));
+  // Two sites of one line share it, so that every compiler's build gives the same address
+  // (they count columns differently).
+  EXPECT_EQ(RunTimeErrorLocation(left), RunTimeErrorLocation(right));
   EXPECT_EQ(RunTimeErrorLocation(first), RunTimeErrorLocation(CallSite(first)));
 }
 

@@ -1,5 +1,7 @@
 #include "bax/bsave_file.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +10,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+
+#include "front/core/output_file.hpp"
 
 namespace korvanel::bax {
 
@@ -26,11 +30,48 @@ std::string Reason() {
   return std::strerror(errno);
 }
 
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+Error NotAFile(const std::filesystem::path& path, mode_t mode) {
+  if (S_ISDIR(mode)) return Error(path.string() + ": is a directory");
+  return Error(path.string() + ": is " + KindOf(mode) +
+               ", not a file; give - to read standard input as a stream");
+}
+
+// A regular file, refused otherwise before it is opened and again after (the name may have
+// changed hands in between); O_NONBLOCK keeps even that open of a FIFO from waiting. "-" is
+// standard input, whatever it is.
 File OpenForReading(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw Error(path.string() + ": is a directory");
-  File file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw Error(path.string() + ": cannot open: " + Reason());
+  if (path == front::kStandardStream) {
+    const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    File file(fd < 0 ? nullptr : ::fdopen(fd, "rb"));
+    if (!file) {
+      if (fd >= 0) ::close(fd);
+      throw Error("-: cannot read standard input: " + Reason());
+    }
+    return file;
+  }
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) throw Error(path.string() + ": cannot open: " + Reason());
+  if (!S_ISREG(info.st_mode)) throw NotAFile(path, info.st_mode);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw Error(path.string() + ": cannot open: " + Reason());
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw NotAFile(path, info.st_mode);
+  }
+  File file(::fdopen(fd, "rb"));
+  if (!file) {
+    ::close(fd);
+    throw Error(path.string() + ": cannot open: " + Reason());
+  }
   return file;
 }
 
@@ -109,49 +150,38 @@ BsaveFile ReadBsaveFile(const std::filesystem::path& path) {
   } catch (const Error& error) {
     throw Error(path.string() + ": " + error.what());
   }
-  // Count what lies beyond the data without reading it.
+  // Count what lies beyond the data: from the size of a file, by reading the rest of a
+  // stream.
+  const std::size_t used = kBsaveHeaderBytes + parsed.data.size();
+  const std::size_t rest = bytes.size() - used;
   if (std::fseek(file.get(), 0, SEEK_END) == 0) {
     const long size = std::ftell(file.get());
-    const std::size_t used = kBsaveHeaderBytes + parsed.data.size();
-    if (size > 0 && static_cast<std::size_t>(size) > used) {
+    if (size > 0 && static_cast<std::size_t>(size) > used)
       parsed.trailing = static_cast<std::size_t>(size) - used;
-      if (parsed.trailing != 1) parsed.end_of_file_mark = false;
-    }
+  } else {
+    std::uint8_t chunk[16384];
+    parsed.trailing = rest;
+    while (const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get()))
+      parsed.trailing += got;
+    if (std::ferror(file.get())) throw Error(path.string() + ": cannot read: " + Reason());
   }
+  // The end-of-file mark is a lone 0x1A after the data.
+  if (parsed.trailing != 1) parsed.end_of_file_mark = false;
   return parsed;
 }
 
-void WriteFilesAtomically(std::span<const OutputFile> files) {
-  std::vector<std::filesystem::path> temporaries;
-  auto remove_temporaries = [&temporaries] {
-    std::error_code ec;
-    for (const auto& temporary : temporaries) std::filesystem::remove(temporary, ec);
-  };
-  for (const OutputFile& out : files) {
-    std::filesystem::path temporary = out.path;
-    temporary += ".part" + std::to_string(::getpid());
-    temporaries.push_back(temporary);
-    File file(std::fopen(temporary.c_str(), "wb"));
-    bool written = file != nullptr;
-    if (written && !out.bytes.empty())
-      written = std::fwrite(out.bytes.data(), 1, out.bytes.size(), file.get()) == out.bytes.size();
-    if (written) written = std::fflush(file.get()) == 0;
-    const std::string reason = Reason();
-    if (file) written = std::fclose(file.release()) == 0 && written;
-    if (!written) {
-      remove_temporaries();
-      throw Error(out.path.string() + ": cannot write: " + reason);
-    }
-  }
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    std::error_code ec;
-    std::filesystem::rename(temporaries[i], files[i].path, ec);
-    if (ec) {
-      temporaries.erase(temporaries.begin(), temporaries.begin() + static_cast<std::ptrdiff_t>(i));
-      remove_temporaries();
-      throw Error(files[i].path.string() + ": cannot write: " + ec.message());
-    }
-  }
+void WriteOutputFiles(std::span<const OutputFile> files,
+                      std::initializer_list<std::filesystem::path> inputs) {
+  for (const OutputFile& file : files)
+    for (const std::filesystem::path& input : inputs)
+      if (front::OutputReplacesInput(file.path, input))
+        throw Error(file.path.string() +
+                    (file.path == input ? ": is the input too"
+                                        : ": is the same file as the input " + input.string()) +
+                    "; write to another file");
+  std::vector<front::OutputBytes> outputs;
+  for (const OutputFile& file : files) outputs.push_back({file.path, file.bytes});
+  if (const std::string error = front::WriteOutputs(outputs); !error.empty()) throw Error(error);
 }
 
 }  // namespace korvanel::bax

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -50,18 +51,25 @@ BsaveFile ParseBsave(std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> SerializeBsave(std::uint16_t segment, std::uint16_t offset,
                                          std::span<const std::uint8_t> data);
 
+// Inputs are regular files, never waited on (a FIFO or a device is refused at once), or
+// "-": standard input, read as a stream.
+
 // Reads a whole file of at most max_bytes; throws Error naming the file otherwise.
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::size_t max_bytes);
 
-// Reads the header and data of a BSAVE file; bytes after the data are counted, not read.
+// Reads the header and data of a BSAVE file; bytes after the data are counted (from a
+// stream, read and dropped), not kept.
 BsaveFile ReadBsaveFile(const std::filesystem::path& path);
 
-// Files that appear whole or not at all: each is written beside its target and renamed into
-// place only when all of them were written.
+// Outputs written together as front/core/output_file.hpp writes them: the regular files
+// among them appear all, or none does; "-" is standard output. Refuses, before anything is
+// written, an output that is one of `inputs` (by device and inode, whatever the names) or
+// another output. Throws Error naming the output.
 struct OutputFile {
   std::filesystem::path path;
   std::vector<std::uint8_t> bytes;
 };
-void WriteFilesAtomically(std::span<const OutputFile> files);
+void WriteOutputFiles(std::span<const OutputFile> files,
+                      std::initializer_list<std::filesystem::path> inputs);
 
 }  // namespace korvanel::bax

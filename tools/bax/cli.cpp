@@ -1,6 +1,7 @@
 #include "bax/cli.hpp"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -71,6 +72,8 @@ std::string Footer() {
          "segment) and exactly the block's bytes; a screen dump from the screen's segment.\n"
          "One BSAVE file holds at most 65535 bytes: a 16-colour picture 640 pixels wide at most\n"
          "204 rows.\n"
+         "A file to read is a regular file, or - for standard input; a file to write appears\n"
+         "whole or not at all, or goes straight to a device, a FIFO or - (standard output).\n"
          "view shows the picture in a window when there is a display, else in this terminal when\n"
          "standard input and output are one; --window or --terminal choose by hand.\n"
          "Exit codes: 0 done, 1 a file could not be read, converted or written, 2 bad command\n"
@@ -230,11 +233,15 @@ int ToPng(const Commands& c, std::ostream& err) {
       throw BadOption("topng takes IN and OUT, or --out-dir DIR and the files to draw");
     const std::string& in = c.topng_files[0];
     const fs::path out = c.topng_files[1];
+    if (c.topng_all && out == "-")
+      throw Error("--all writes a file for each block: give OUT as a file name, not -");
     const Guess guess = Read(in, choices);
     Warn(err, in, guess);
-    WriteFilesAtomically(PngsOf(
-        in, guess, choices, c.topng, c.topng_all,
-        [&](std::size_t i, std::size_t) { return c.topng_all ? Numbered(out, i + 1) : out; }));
+    WriteOutputFiles(PngsOf(in, guess, choices, c.topng, c.topng_all,
+                            [&](std::size_t i, std::size_t) {
+                              return c.topng_all ? Numbered(out, i + 1) : out;
+                            }),
+                     {in});
     return 0;
   }
   // Each file's PNGs are named from its own name, so two files of one name would write the
@@ -254,10 +261,13 @@ int ToPng(const Commands& c, std::ostream& err) {
       const Guess guess = Read(in, choices);
       Warn(err, in, guess);
       const std::string name = fs::path(in).filename().string();
-      WriteFilesAtomically(
-          PngsOf(in, guess, choices, c.topng, true, [&](std::size_t i, std::size_t count) {
-            return dir / (count == 1 ? name + ".png" : name + "-" + std::to_string(i + 1) + ".png");
-          }));
+      WriteOutputFiles(PngsOf(in, guess, choices, c.topng, true,
+                              [&](std::size_t i, std::size_t count) {
+                                return dir / (count == 1
+                                                  ? name + ".png"
+                                                  : name + "-" + std::to_string(i + 1) + ".png");
+                              }),
+                       {in});
     } catch (const Error& error) {
       err << "bax: " << InFile(in, error).what() << "\n";
       status = 1;
@@ -278,6 +288,8 @@ int FromPng(Commands& c, std::ostream& out) {
   options.palette = Colours(kind, kind.DefaultPalette(choices.read.cga), choices);
   options.dither = kDithers.at(c.frompng_dither);
   options.mask = !c.frompng_mask.empty();
+  if (c.frompng_basic && c.frompng_out == "-")
+    throw BadOption("--basic prints its lines to standard output, where OUT - writes the file");
   if (options.mask && !kind.is_block())
     throw BadOption("--mask: a mask is PUT with AND before a block, and " +
                     std::string(kind.name()) + " is a screen dump");
@@ -311,7 +323,7 @@ int FromPng(Commands& c, std::ostream& out) {
   std::vector<OutputFile> outputs;
   if (converted.mask) outputs.push_back({c.frompng_mask, ImageFileBytes(*converted.mask, kind)});
   outputs.push_back({c.frompng_out, picture_file});
-  WriteFilesAtomically(outputs);
+  WriteOutputFiles(outputs, {c.frompng_in});
   if (c.frompng_basic)
     for (const std::string& line : kind.BasicLines(fs::path(c.frompng_out).filename().string(),
                                                    picture_file.size() - kBsaveHeaderBytes))
@@ -322,12 +334,13 @@ int FromPng(Commands& c, std::ostream& out) {
 int ViewFile(const Commands& c, std::ostream& err) {
   const Choices choices = Choose(c.view_reading);
   Shown shown;
+  Guess guess;
   try {
     shown.file = ReadBsaveFile(c.view_file);
+    guess = GuessKind(shown.file, choices.read, choices.kind);
   } catch (const Error& error) {
     throw InFile(c.view_file, error);
   }
-  Guess guess = Read(c.view_file, choices);
   shown.kind = guess.kind;
   shown.palette = Colours(*guess.kind, guess.reading.palette, choices);
   shown.reading = std::move(guess.reading);
@@ -362,6 +375,34 @@ void AddReadingOptions(CLI::App* command, ReadingChoice& r, bool colours, bool s
   if (stride)
     command->add_option("--stride", r.stride, "blocks this many bytes apart in the array")
         ->check(CLI::Range(1, 65535));
+}
+
+// CLI11 answers --help as soon as it meets it, whatever else the line holds; an unknown
+// option beside it makes a bad command line all the same. Returns the first such option.
+std::string UnknownOptionBesideHelp(const CLI::App& app, int argc, const char* const* argv) {
+  const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
+  if (std::find_if(words.begin(), words.end(), [](const std::string& word) {
+        return word == "--help" || word == "-h";
+      }) == words.end())
+    return {};
+  const CLI::App* command = &app;
+  for (const std::string& word : words) {
+    if (word == "--") break;
+    if (word.size() < 2 || word[0] != '-') {
+      if (command == &app)
+        for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+          if (sub->check_name(word)) command = sub;
+      continue;
+    }
+    const std::string name = word.substr(0, word.find('='));
+    const auto knows = [&name](const CLI::App* in) {
+      return !in->get_options([&name](const CLI::Option* o) {
+                  return o->check_name(name);
+                }).empty();
+    };
+    if (!knows(command) && !knows(&app)) return word;
+  }
+  return {};
 }
 
 }  // namespace
@@ -434,6 +475,10 @@ int RunBax(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   if (!first.empty() && first[0] != '-' && first != "info" && first != "topng" &&
       first != "frompng" && first != "view") {
     err << "bax: no command " << first << "; the commands are info, topng, frompng and view\n";
+    return 2;
+  }
+  if (const std::string unknown = UnknownOptionBesideHelp(app, argc, argv); !unknown.empty()) {
+    err << "bax: unknown option " << unknown << " (bax --help for more)\n";
     return 2;
   }
   try {

@@ -16,6 +16,8 @@ namespace {
 // libpng reports errors by calling back and never returning; the callbacks keep the message
 // and jump back to the setjmp of the stage that was running. The stages below hold only
 // plain locals, so nothing is skipped by the jump.
+bool ignore_checksums = false;  // only ever set by the fuzz target
+
 struct Context {
   std::span<const std::uint8_t> input;
   std::size_t read_at = 0;
@@ -53,25 +55,59 @@ bool ReadHeader(png_structp png, png_infop info, png_uint_32* width, png_uint_32
   return true;
 }
 
-// Every colour type and depth becomes 8-bit RGBA: palettes and grey expanded, transparency
-// chunks turned into alpha, 16-bit samples scaled with rounding (so 0x5555 reads as 0x55).
+// Every colour type and depth but the palette's becomes 8-bit RGBA: grey expanded,
+// transparency chunks turned into alpha, 16-bit samples scaled with rounding (so 0x5555
+// reads as 0x55). A palette picture is read as one index a byte, at the start of each row,
+// for ExpandPalette.
 bool ReadPixels(png_structp png, png_infop info, png_bytepp rows, png_size_t row_bytes) {
   if (setjmp(png_jmpbuf(png))) return false;
   const png_byte colour_type = png_get_color_type(png, info);
+  const bool palette = colour_type == PNG_COLOR_TYPE_PALETTE;
+  if (palette) png_set_packing(png);
   if (png_get_bit_depth(png, info) == 16) png_set_scale_16(png);
-  if (colour_type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (colour_type == PNG_COLOR_TYPE_GRAY) png_set_expand_gray_1_2_4_to_8(png);
   const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-  if (transparency) png_set_tRNS_to_alpha(png);
-  if ((colour_type & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
-  if ((colour_type & PNG_COLOR_MASK_ALPHA) == 0 && !transparency)
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  if (!palette) {
+    if (transparency) png_set_tRNS_to_alpha(png);
+    if ((colour_type & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
+    if ((colour_type & PNG_COLOR_MASK_ALPHA) == 0 && !transparency)
+      png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  }
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != row_bytes) png_error(png, "unexpected row layout");
+  if (png_get_rowbytes(png, info) != (palette ? row_bytes / 4 : row_bytes))
+    png_error(png, "unexpected row layout");
   png_read_image(png, rows);
   png_read_end(png, nullptr);
   return true;
+}
+
+// The indices ReadPixels left at the start of each row become RGBA in place, from the last
+// pixel back, so that no index is overwritten before it is read. An index beyond the palette
+// is refused, as strict readers do, rather than shown as some colour.
+void ExpandPalette(png_structp png, png_infop info, std::vector<png_bytep>& rows,
+                   png_uint_32 width) {
+  png_colorp colours = nullptr;
+  int count = 0;
+  png_get_PLTE(png, info, &colours, &count);
+  png_bytep alpha = nullptr;
+  int alphas = 0;
+  png_get_tRNS(png, info, &alpha, &alphas, nullptr);
+  for (std::size_t y = 0; y < rows.size(); ++y) {
+    png_bytep row = rows[y];
+    for (png_uint_32 x = width; x-- > 0;) {
+      const int index = row[x];
+      if (index >= count)
+        throw Error("not a readable PNG: pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                    ") is palette entry " + std::to_string(index) + " of a palette of " +
+                    std::to_string(count));
+      png_bytep pixel = row + static_cast<std::size_t>(x) * 4;
+      pixel[0] = colours[index].red;
+      pixel[1] = colours[index].green;
+      pixel[2] = colours[index].blue;
+      pixel[3] = index < alphas ? alpha[index] : 0xFF;
+    }
+  }
 }
 
 bool Encode(png_structp png, png_infop info, png_uint_32 width, png_uint_32 height,
@@ -100,6 +136,10 @@ struct WriteStruct {
 
 }  // namespace
 
+void IgnorePngChecksumsForFuzzing() {
+  ignore_checksums = true;
+}
+
 RgbaImage DecodePng(std::span<const std::uint8_t> bytes, int max_width, int max_height) {
   if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) throw Error("not a PNG file");
   Context context;
@@ -110,6 +150,10 @@ RgbaImage DecodePng(std::span<const std::uint8_t> bytes, int max_width, int max_
   read.info = png_create_info_struct(read.png);
   if (read.info == nullptr) throw Error("out of memory");
   png_set_read_fn(read.png, &context, ReadBytes);
+  if (ignore_checksums) {
+    png_set_crc_action(read.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    png_set_option(read.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+  }
   // Ancillary chunks are not needed; a compressed one may not unpack to more than this.
   png_set_keep_unknown_chunks(read.png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
   png_set_chunk_malloc_max(read.png, 1 << 20);
@@ -134,6 +178,8 @@ RgbaImage DecodePng(std::span<const std::uint8_t> bytes, int max_width, int max_
     rows[y] = image.rgba.data() + static_cast<std::size_t>(y) * width * 4;
   if (!ReadPixels(read.png, read.info, rows.data(), static_cast<png_size_t>(width) * 4))
     throw Error(std::string("not a readable PNG: ") + context.message);
+  if (png_get_color_type(read.png, read.info) == PNG_COLOR_TYPE_PALETTE)
+    ExpandPalette(read.png, read.info, rows, width);
   return image;
 }
 

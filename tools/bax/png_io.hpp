@@ -20,6 +20,10 @@ struct RgbaImage {
 // picture larger than max_width x max_height before its pixels are allocated.
 RgbaImage DecodePng(std::span<const std::uint8_t> bytes, int max_width, int max_height);
 
+// For the PNG fuzz target only, never the tool: chunks are read whatever their CRC and
+// Adler-32 checksums, so that mutated inputs reach the decoder beyond their first chunk.
+void IgnorePngChecksumsForFuzzing();
+
 // Encodes an indexed PNG: one byte a pixel, each an index into the palette.
 std::vector<std::uint8_t> EncodeIndexedPng(int width, int height,
                                            std::span<const std::uint8_t> indices,

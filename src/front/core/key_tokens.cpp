@@ -1,5 +1,6 @@
 #include "front/core/key_tokens.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <sstream>
@@ -44,9 +45,23 @@ KeyPress WithModifier(std::uint8_t modifier, KeyPress inner) {
   return press;
 }
 
-}  // namespace
+// Whether a press takes down a key it already holds: ctrl+ctrl+a, or shift+A (A is Shift+a).
+bool PressesAHeldKey(const KeyPress& press) {
+  std::vector<pc::KeyEvent> held;
+  for (const pc::KeyEvent& event : press) {
+    const auto same = [&](const pc::KeyEvent& h) {
+      return h.scan == event.scan && h.extended == event.extended;
+    };
+    const auto at = std::find_if(held.begin(), held.end(), same);
+    if (event.down && at != held.end()) return true;
+    if (event.down) held.push_back(event);
+    if (!event.down && at != held.end()) held.erase(at);
+  }
+  return false;
+}
 
-std::optional<KeyPress> PressForName(std::string_view name) {
+// The events a name spells, whether or not they hold a key twice.
+std::optional<KeyPress> BuildPress(std::string_view name) {
   if (name.empty()) return std::nullopt;
   if (name.size() == 1) {
     const char c = name[0];
@@ -61,7 +76,7 @@ std::optional<KeyPress> PressForName(std::string_view name) {
             {"alt+", pc::scan::kAlt},
             {"shift+", pc::scan::kLeftShift}}}) {
     if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix) {
-      auto inner = PressForName(name.substr(prefix.size()));
+      auto inner = BuildPress(name.substr(prefix.size()));
       if (!inner) return std::nullopt;
       return WithModifier(modifier, *inner);
     }
@@ -73,6 +88,14 @@ std::optional<KeyPress> PressForName(std::string_view name) {
     }
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<KeyPress> PressForName(std::string_view name) {
+  std::optional<KeyPress> press = BuildPress(name);
+  if (press && PressesAHeldKey(*press)) return std::nullopt;
+  return press;
 }
 
 std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string& error) {
@@ -93,7 +116,8 @@ std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string& erro
                                                 pc::scan::kCtrl, Tap(pc::scan::kScrollLock, true)))
                                           : PressForName(name);
       if (!press) {
-        error = "unknown key '" + std::string(name) + "' in --keys";
+        error = BuildPress(name) ? "'" + std::string(name) + "' in --keys holds a key twice"
+                                 : "unknown key '" + std::string(name) + "' in --keys";
         return std::nullopt;
       }
       group.push_back(*press);
@@ -116,7 +140,8 @@ const char* const kKeyNamesHelp =
     "  space esc enter tab bksp f1 ... f12;\n"
     "  grey keys: up down left right home end pgup pgdn ins del;\n"
     "  modifiers alone: shift ctrl alt;\n"
-    "  ctrl+KEY, alt+KEY, shift+KEY (KEY any of the above), and ctrl+break;\n"
+    "  ctrl+KEY, alt+KEY, shift+KEY (KEY any of the above but the same modifier: not\n"
+    "  ctrl+ctrl+x, nor shift+A, as A is Shift+a), and ctrl+break;\n"
     "  KEY,KEY,... (no spaces): several keys pressed at once, typed ahead;\n"
     "  pre:KEY or pre:KEY,KEY: typed before the first wait, while the start loads run.\n"
     "When the program waits and no token is left, it ends with exit code 3.\n";

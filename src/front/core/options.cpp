@@ -31,7 +31,8 @@ const char* const kHelp =
     "  --headless        run without showing anything; keys come from --keys\n"
     "  --keys \"TOKENS\"   the key presses of a headless run (see below)\n"
     "  --shots DIR       write DIR/01.png, 02.png, ... as each key wait begins (the notice's\n"
-    "                    wait is 01) and DIR/end.png as the program ends: 640x350 RGB\n"
+    "                    wait is 01) and DIR/end.png as the program ends: 640x350, 16\n"
+    "                    palette colours\n"
     "  --shots-aspect A  square (default) or 4:3: each shot 640x480, its rows repeated evenly\n"
     "                    (sharp pixels), the shape the PC's monitor showed\n"
     "  --dir DIR         the directory that holds the image files, the PC's disk: a file\n"
@@ -170,12 +171,12 @@ std::optional<CommandLine> ParseCommandLine(std::span<const std::string_view> ar
       }
       return args[++i];
     };
+    // Help and the version answer a command line that is otherwise sound: the first asked
+    // for, once every other word has been read.
     if (arg == "--help" || arg == "-h") {
-      line.action = LaunchAction::kHelp;
-      return line;
+      if (line.action == LaunchAction::kRun) line.action = LaunchAction::kHelp;
     } else if (arg == "--version" || arg == "-V") {
-      line.action = LaunchAction::kVersion;
-      return line;
+      if (line.action == LaunchAction::kRun) line.action = LaunchAction::kVersion;
     } else if (arg == "--headless") {
       if (!choose(Frontend::kHeadless)) return std::nullopt;
     } else if (arg == "--window") {
@@ -191,7 +192,14 @@ std::optional<CommandLine> ParseCommandLine(std::span<const std::string_view> ar
       if (!v) return std::nullopt;
       if (arg == "--keys") o.keys = std::string(*v);
       if (arg == "--shots") o.shots = std::filesystem::path(*v);
-      if (arg == "--dir") o.dir = std::filesystem::path(*v);
+      if (arg == "--dir") {
+        if (o.dir) {
+          error = "--dir is given twice ('" + o.dir->string() + "' and '" + std::string(*v) +
+                  "'); give one directory";
+          return std::nullopt;
+        }
+        o.dir = std::filesystem::path(*v);
+      }
     } else if (arg == "--shots-aspect") {
       const auto v = value();
       if (!v) return std::nullopt;

@@ -1,10 +1,14 @@
 // Shots: the screen as PNG files, DIR/01.png, 02.png, ... as each key wait begins and
-// DIR/end.png as the program ends, the same in every frontend.
+// DIR/end.png as the program ends, the same in every frontend. A shot is a PNG of 16
+// palette colours, 4 bits a pixel: the screen's colour numbers, each palette entry the
+// colour its palette register shows.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pc/host.hpp"
 
@@ -37,8 +41,14 @@ constexpr int FourThreeSourceRow(int row) {
   return (2 * row + 1) * 350 / (2 * kFourThreeHeight);
 }
 
-// Writes 640x350 RGB, or 640x480 with ShotShape::kFourThree; returns an empty string, or
-// what went wrong. The file appears whole or not at all (written beside and renamed).
+// The shot's PNG bytes, 640x350 or 640x480 with ShotShape::kFourThree; on a failure
+// nothing, with `error` set.
+std::vector<std::uint8_t> EncodeScreenPng(const pc::ScreenView& view, std::string& error,
+                                          ShotShape shape = ShotShape::kSquare);
+
+// Writes the shot as an output file does (a regular file appears whole or not at all; a
+// device or a FIFO is written straight); returns an empty string, or one line that names
+// the file and the reason.
 std::string WriteScreenPng(const pc::ScreenView& view, const std::filesystem::path& path,
                            ShotShape shape = ShotShape::kSquare);
 

@@ -1,0 +1,296 @@
+// The page around the emulated PC: the canvas that shows its screen, the keys it is given,
+// the sleep of its waits in the browser's event loop, the end of a run, and the visitor's
+// own picture. korvanel.js (the PC, built by Emscripten) reads this Module when it loads.
+//
+// What tests and tools may rely on: the canvas #screen holds the 640x350 screen at its own
+// size; document.body.dataset.waits is the number of key waits begun (the first screen's is
+// 1), set once the frame of that wait is on the canvas; document.body.dataset.exit is the
+// exit code once the program has ended; #picture is the picture chooser and #dim shows the
+// DIM line of the picture it took.
+'use strict';
+
+var Module = (function () {
+  const kPictures = [@KORVANEL_PICTURES@];
+  const kWidth = 640;
+  const kHeight = 350;
+
+  const body = document.body;
+  const frame = document.getElementById('frame');
+  const screen = document.getElementById('screen');
+  const context = screen.getContext('2d', {alpha: false});
+  const image = context.createImageData(kWidth, kHeight);
+  const escButton = document.getElementById('esc');
+  const ended = document.getElementById('ended');
+  const endedText = document.getElementById('ended-text');
+  const endedConsole = document.getElementById('ended-console');
+  const endedPicture = document.getElementById('ended-picture');
+  const chooser = document.getElementById('picture');
+  const place = document.getElementById('place');
+  const dim = document.getElementById('dim');
+  const download = document.getElementById('download');
+  const pictureError = document.getElementById('picture-error');
+  const touch = window.matchMedia !== undefined && matchMedia('(any-pointer: coarse)').matches;
+
+  // The pictures: in the single file they come with the page; otherwise they are fetched
+  // beside it, all at once while the PC loads. One that cannot be had is left out, and the
+  // tutorial reports the missing file as the PC would.
+  const embedded = window.korvanelPictures;
+  function fromBase64(text) {
+    const raw = atob(text);
+    const bytes = new Uint8Array(raw.length);
+    for (let i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);
+    return bytes;
+  }
+  const pictures = Promise.all(kPictures.map((name) => {
+    if (embedded !== undefined)
+      return Promise.resolve(embedded[name] !== undefined ? fromBase64(embedded[name]) : null);
+    return fetch(name).then((r) => (r.ok ? r.arrayBuffer() : null), () => null)
+        .then((b) => (b === null ? null : new Uint8Array(b)));
+  }));
+
+  let sleeper = null;    // resumes the program, while it sleeps
+  let wakeAsked = false; // a wake that came while it was running
+  let running = false;
+  let waits = 0;
+  let firstScreen = false;
+
+  function wake() {
+    if (sleeper === null) {
+      wakeAsked = true;
+      return;
+    }
+    const resume = sleeper;
+    sleeper = null;
+    // Outside the event handler that woke it, which returns at once.
+    setTimeout(resume, 0);
+  }
+
+  // Calls into the PC's module go straight to its exports: its own ccall waits for the
+  // program to wake when it sleeps, and the page calls it exactly then.
+  const encoder = new TextEncoder();
+  function withStrings(strings, call) {
+    const at = strings.map((text) => {
+      const bytes = encoder.encode(text + '\0');
+      const where = Module._malloc(bytes.length);
+      Module.HEAPU8.set(bytes, where);
+      return where;
+    });
+    try {
+      return call(...at);
+    } finally {
+      at.forEach((where) => Module._free(where));
+    }
+  }
+
+  function flags(e) {
+    return (e.ctrlKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.metaKey ? 4 : 0) |
+        (e.getModifierState('NumLock') ? 8 : 0) | (e.getModifierState('CapsLock') ? 16 : 0);
+  }
+  function onKey(e) {
+    if (e.isComposing) return;
+    const taken = withStrings([e.code || '', e.key || ''], (code, key) =>
+      Module._korvanel_key(code, key, flags(e), e.type === 'keydown' ? 1 : 0));
+    if (taken) e.preventDefault();
+  }
+  function press(code, key) {
+    withStrings([code, key], Module._korvanel_press);
+  }
+  function onBlur() {
+    Module._korvanel_focus_lost();
+  }
+  // A tap on the screen is a key press.
+  function onTap(e) {
+    if (e.pointerType !== 'touch' && e.pointerType !== 'pen') return;
+    e.preventDefault();
+    press('Enter', 'Enter');
+  }
+  function attachKeys(on) {
+    const change = on ? screen.addEventListener : screen.removeEventListener;
+    change.call(screen, 'keydown', onKey);
+    change.call(screen, 'keyup', onKey);
+    change.call(screen, 'blur', onBlur);
+    change.call(screen, 'pointerup', onTap);
+  }
+
+  function showEsc() {
+    escButton.hidden = !(touch && running && waits === 1);
+  }
+
+  const page = {
+    attachKeys: attachKeys,
+    show(rgba) {
+      image.data.set(Module.HEAPU8.subarray(rgba, rgba + kWidth * kHeight * 4));
+      context.putImageData(image, 0, 0);
+    },
+    waitShown(n) {
+      waits = n;
+      body.dataset.waits = String(n);
+      if (!firstScreen) {
+        firstScreen = true;
+        performance.mark('korvanel-first-screen');
+      }
+      showEsc();
+    },
+    sleep(resume) {
+      sleeper = resume;
+      if (wakeAsked) {
+        wakeAsked = false;
+        wake();
+      }
+    },
+    wake: wake,
+    runBegins() {
+      running = true;
+      waits = 0;
+      delete body.dataset.waits;
+      delete body.dataset.exit;
+      ended.hidden = true;
+      showEsc();
+    },
+    runEnded(code, console, failed, why) {
+      running = false;
+      body.dataset.exit = String(code);
+      endedText.textContent = code === 255
+          ? 'The tutorial stopped with a run-time error (exit code 255):'
+          : 'The tutorial has ended (exit code ' + code + ').';
+      endedConsole.textContent = console.replace(/\r\n/g, '\n').trim();
+      endedConsole.hidden = console === '';
+      // A picture that could not be loaded: the chooser is made ready for one in its place.
+      endedPicture.hidden = failed === '';
+      if (failed !== '') {
+        const index = Array.from(place.options).findIndex(
+            (option) => option.dataset.file === failed.toUpperCase());
+        if (index >= 0) place.selectedIndex = index;
+        endedPicture.textContent = failed.toUpperCase() + ' could not be loaded (' + why +
+            '): choose a picture of your own for it below, or put the file beside the page.';
+      }
+      ended.hidden = false;
+      showEsc();
+    },
+  };
+
+  // The screen as large as the frame allows, at 4:3, letterboxed.
+  function fit() {
+    const width = Math.min(frame.clientWidth, Math.floor(frame.clientHeight * 4 / 3));
+    screen.style.width = width + 'px';
+    screen.style.height = Math.floor(width * 3 / 4) + 'px';
+  }
+  new ResizeObserver(fit).observe(frame);
+  fit();
+
+  document.getElementById('fullscreen').addEventListener('click', () => {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (frame.requestFullscreen) frame.requestFullscreen().then(() => screen.focus(), () => {});
+  });
+  document.getElementById('again').addEventListener('click', () => {
+    Module._korvanel_restart();
+    screen.focus();
+  });
+  escButton.addEventListener('click', () => {
+    press('Escape', 'Escape');
+    screen.focus();
+  });
+  screen.addEventListener('pointerdown', () => screen.focus());
+
+  // The visitor's own picture: a PNG is decoded here and converted by the image tool's own
+  // code in the PC's module; a BSAVE file goes there as it is. Either must fit the chosen
+  // buffer; then the run starts again with it in that buffer's file's place.
+  function say(text, isError) {
+    pictureError.textContent = isError ? text : '';
+    if (isError) return;
+    dim.textContent = text;
+  }
+  function convert(name, index, pixels, width, height) {
+    const size = pixels === null ? 0 : pixels.length;
+    const at = size > 0 ? Module._malloc(size) : 0;
+    if (size > 0) Module.HEAPU8.set(pixels, at);
+    const fits = withStrings([name], (n) => Module._korvanel_own_picture(n, index, at, width, height));
+    if (at !== 0) Module._free(at);
+    const text = Module.UTF8ToString(Module._korvanel_own_text());
+    if (!fits) {
+      say(text, true);
+      return;
+    }
+    const file = Module._korvanel_own_file();
+    const bytes = Module.HEAPU8.slice(file, file + Module._korvanel_own_file_size());
+    if (download.href) URL.revokeObjectURL(download.href);
+    download.href = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+    download.download = name.replace(/\.[^.]*$/, '') + '.BAX';
+    download.hidden = false;
+    say(text, false);
+    Module._korvanel_restart();
+    screen.focus();
+  }
+  async function takePicture(file) {
+    pictureError.textContent = '';
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const index = Number(place.value);
+    const png = [0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A];
+    if (bytes.length > 0 && bytes[0] === 0xFD) {
+      convert(file.name, index, bytes, bytes.length, 0);
+    } else if (bytes.length >= 8 && png.every((b, i) => bytes[i] === b)) {
+      let bitmap;
+      try {
+        bitmap = await createImageBitmap(new Blob([bytes]), {premultiplyAlpha: 'none',
+                                                            colorSpaceConversion: 'none'});
+      } catch (e) {
+        say(file.name + ': not a readable PNG', true);
+        return;
+      }
+      const {width, height} = bitmap;
+      if (width > kWidth || height > kHeight) {
+        convert(file.name, index, null, width, height);
+        return;
+      }
+      const canvas = document.createElement('canvas');
+      canvas.width = width;
+      canvas.height = height;
+      const drawing = canvas.getContext('2d', {willReadFrequently: true});
+      drawing.drawImage(bitmap, 0, 0);
+      convert(file.name, index, drawing.getImageData(0, 0, width, height).data, width, height);
+    } else {
+      say(file.name + ': neither a PNG nor a BSAVE file', true);
+    }
+  }
+  chooser.addEventListener('change', () => {
+    if (chooser.files.length > 0) takePicture(chooser.files[0]);
+  });
+  document.addEventListener('dragover', (e) => {
+    e.preventDefault();
+    body.classList.add('dropping');
+  });
+  document.addEventListener('dragleave', () => body.classList.remove('dropping'));
+  document.addEventListener('drop', (e) => {
+    e.preventDefault();
+    body.classList.remove('dropping');
+    if (e.dataTransfer.files.length > 0) takePicture(e.dataTransfer.files[0]);
+  });
+
+  const Module = {
+    page: page,
+    preRun: [() => {
+      Module.addRunDependency('pictures');
+      pictures.then((list) => {
+        Module.FS.mkdir('/pc');
+        Module.FS.mkdir('/own');
+        list.forEach((bytes, i) => {
+          if (bytes !== null) Module.FS.writeFile('/pc/' + kPictures[i], bytes);
+        });
+        Module.removeRunDependency('pictures');
+      });
+    }],
+    onRuntimeInitialized() {
+      const lines = Module.UTF8ToString(Module._korvanel_buffers()).trim().split('\n');
+      lines.forEach((line, i) => {
+        const [name, file, where] = line.split('\t');
+        const option = document.createElement('option');
+        option.value = String(i);
+        option.dataset.file = file;
+        option.textContent = name + ' (' + file + '), ' + where;
+        place.appendChild(option);
+      });
+      screen.focus();
+    },
+  };
+  return Module;
+})();
