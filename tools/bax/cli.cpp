@@ -261,13 +261,12 @@ int ToPng(const Commands& c, std::ostream& err) {
       const Guess guess = Read(in, choices);
       Warn(err, in, guess);
       const std::string name = fs::path(in).filename().string();
-      WriteOutputFiles(PngsOf(in, guess, choices, c.topng, true,
-                              [&](std::size_t i, std::size_t count) {
-                                return dir / (count == 1
-                                                  ? name + ".png"
-                                                  : name + "-" + std::to_string(i + 1) + ".png");
-                              }),
-                       {in});
+      // One PNG at a time: a sheet's hundreds would be checked against one another in pairs.
+      const std::vector<OutputFile> pngs =
+          PngsOf(in, guess, choices, c.topng, true, [&](std::size_t i, std::size_t count) {
+            return dir / (count == 1 ? name + ".png" : name + "-" + std::to_string(i + 1) + ".png");
+          });
+      for (const OutputFile& png : pngs) WriteOutputFiles({&png, 1}, {in});
     } catch (const Error& error) {
       err << "bax: " << InFile(in, error).what() << "\n";
       status = 1;
