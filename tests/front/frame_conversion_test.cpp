@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
 #include <vector>
 
 #include "front/core/frame.hpp"
+#include "pc/fonts.hpp"
 #include "pc/pc.hpp"
 #include "support/null_host.hpp"
 
@@ -64,9 +67,130 @@ TEST(FrameConversionTest, TextModeUsesTheFontAndTheAttribute) {
   EXPECT_EQ(numbers[13 * 640 + 16], 0);
 }
 
-TEST(FrameConversionTest, APictureViewFillsTheFrameWithItsOwnColours) {
-  // A 320 x 200 picture of another mode: colour 1 (a red-orange, no EGA colour) at its left edge
-  // on colour 0, and an index past the palette as colour 0.
+// Screens to convert by every path, each with the colour number of every pixel worked out
+// one bit at a time.
+struct Fixture {
+  std::string what;
+  pc::ScreenView view;
+  std::vector<std::uint32_t> planes;
+  pc::TextScreen text;
+};
+
+std::vector<std::uint8_t> NaiveNumbers(const Fixture& f) {
+  std::vector<std::uint8_t> numbers(kFramePixels, 0);
+  const pc::ScreenView& v = f.view;
+  for (std::size_t p = 0; p < kFramePixels; ++p) {
+    const int x = static_cast<int>(p % 640), y = static_cast<int>(p / 640);
+    int n = 0;
+    if (v.graphics) {
+      const std::uint32_t word = v.planes[p / 8];
+      for (int plane = 0; plane < 4; ++plane)
+        if ((v.plane_mask >> plane) & 1) n |= ((word >> (8 * plane + 7 - x % 8)) & 1) << plane;
+    } else if (y / v.font_height < v.text->rows() &&
+               (y / v.font_height + 1) * v.font_height <= 350) {
+      const pc::Cell cell = v.text->At(y / v.font_height, x / 8);
+      const std::uint8_t bits =
+          v.font[static_cast<std::size_t>(cell.character * v.font_height + y % v.font_height)];
+      n = (bits >> (7 - x % 8)) & 1 ? cell.attribute & 0x0F : (cell.attribute >> 4) & 0x07;
+    }
+    numbers[p] = static_cast<std::uint8_t>(n);
+  }
+  return numbers;
+}
+
+std::vector<Fixture> Fixtures() {
+  std::vector<Fixture> fixtures;
+  std::mt19937 random(15);
+  const pc::EgaRegisters regs;
+  auto graphics = [&](std::string what, std::uint8_t plane_mask, bool random_palette) {
+    Fixture& f = fixtures.emplace_back();
+    f.what = std::move(what);
+    f.planes.resize(kFramePixels / 8);
+    for (std::uint32_t& w : f.planes) w = static_cast<std::uint32_t>(random());
+    f.view.graphics = true;
+    f.view.plane_mask = plane_mask;
+    f.view.palette = regs.palette;
+    if (random_palette)
+      for (std::uint8_t& c : f.view.palette) c = static_cast<std::uint8_t>(random() % 64);
+    return &f;
+  };
+  graphics("random pixels, the default palette", 0x0F, false);
+  graphics("random pixels, a random palette", 0x0F, true);
+  graphics("random pixels on a 64 KB adapter (two planes)", 0x03, true);
+  Fixture* stripes = graphics("each pixel the colour of its column, 0-15", 0x0F, true);
+  for (std::size_t a = 0; a < stripes->planes.size(); ++a) {
+    std::uint32_t w = 0;
+    for (int i = 0; i < 8; ++i)
+      for (int plane = 0; plane < 4; ++plane)
+        if (((static_cast<int>(a % 2) * 8 + i) >> plane) & 1) w |= 1u << (8 * plane + 7 - i);
+    stripes->planes[a] = w;
+  }
+  auto text = [&](std::string what, int rows, int height, std::span<const std::uint8_t> font) {
+    Fixture& f = fixtures.emplace_back();
+    f.what = std::move(what);
+    f.text = pc::TextScreen(rows);
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < 80; ++c)
+        f.text.Put(r, c,
+                   {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random())});
+    f.view.font = font;
+    f.view.font_height = height;
+    for (std::uint8_t& c : f.view.palette) c = static_cast<std::uint8_t>(random() % 64);
+  };
+  text("80x25 text, every character and attribute", 25, 14, pc::kFont8x14);
+  text("80x43 text, six rows of colour 0 below", 43, 8, pc::kFont8x8);
+  for (Fixture& f : fixtures) {
+    f.view.planes = f.planes;
+    f.view.text = &f.text;
+  }
+  return fixtures;
+}
+
+TEST(FrameConversionTest, EveryPathTheCpuRunsGivesTheSamePixelsInBothLayouts) {
+  const std::vector<Fixture> fixtures = Fixtures();
+  std::vector<std::uint8_t> rgb(kFramePixels * 3), numbers(kFramePixels);
+  std::vector<std::uint32_t> xrgb(kFramePixels);
+  int paths_run = 0;
+  for (const FrameConversion& conversion : FrameConversions()) {
+    if (!conversion.runs()) {
+      std::printf("frame conversion '%s': not run, this CPU lacks its instructions\n",
+                  conversion.name);
+      continue;
+    }
+    ++paths_run;
+    for (const Fixture& f : fixtures) {
+      const std::vector<std::uint8_t> expected = NaiveNumbers(f);
+      // Poison the output so that a pixel left unwritten shows.
+      std::fill(rgb.begin(), rgb.end(), std::uint8_t{0x5A});
+      std::fill(xrgb.begin(), xrgb.end(), 0x5A5A5A5Au);
+      conversion.rgb(f.view, RgbFrame(rgb.data(), rgb.size()));
+      conversion.xrgb(f.view, XrgbFrame(xrgb.data(), xrgb.size()));
+      std::size_t wrong_rgb = 0, wrong_xrgb = 0, first_rgb = 0, first_xrgb = 0;
+      for (std::size_t p = 0; p < kFramePixels; ++p) {
+        const Rgb want = EgaColour(f.view.palette[expected[p]]);
+        const std::uint32_t word = static_cast<std::uint32_t>(want.r) << 16 |
+                                   static_cast<std::uint32_t>(want.g) << 8 | want.b;
+        if (Rgb{rgb[3 * p], rgb[3 * p + 1], rgb[3 * p + 2]} != want && wrong_rgb++ == 0)
+          first_rgb = p;
+        if (xrgb[p] != word && wrong_xrgb++ == 0) first_xrgb = p;
+      }
+      EXPECT_EQ(wrong_rgb, 0u) << conversion.name << " RGB, " << f.what << ": first at pixel ("
+                               << first_rgb % 640 << ", " << first_rgb / 640 << ")";
+      EXPECT_EQ(wrong_xrgb, 0u) << conversion.name << " XRGB, " << f.what << ": first at pixel ("
+                                << first_xrgb % 640 << ", " << first_xrgb / 640 << ")";
+    }
+  }
+  EXPECT_GE(paths_run, 1);
+  for (const Fixture& f : fixtures) {
+    RenderColourNumbers(f.view,
+                        std::span<std::uint8_t, kFramePixels>(numbers.data(), numbers.size()));
+    EXPECT_EQ(numbers, NaiveNumbers(f)) << f.what;
+  }
+}
+
+TEST(FrameConversionTest, APictureViewFillsTheFrameWithItsOwnColoursByEveryPath) {
+  // A 320 x 200 picture of another mode: colour 1 (a red-orange, no EGA colour) at its left
+  // edge on colour 0, and an index past the palette as colour 0.
   std::vector<std::uint8_t> pixels(320 * 200, 0);
   for (int y = 0; y < 200; ++y) pixels[static_cast<std::size_t>(y * 320)] = 1;
   pixels[320 * 199 + 319] = 7;
@@ -77,16 +201,28 @@ TEST(FrameConversionTest, APictureViewFillsTheFrameWithItsOwnColours) {
   view.picture = {320, 200, pixels, palette};
   ASSERT_TRUE(HasPicture(view));
   std::vector<std::uint8_t> rgb(kFramePixels * 3);
-  ConvertFrame(view, std::span<std::uint8_t, kFramePixels * 3>(rgb.data(), rgb.size()));
-  auto at = [&](int x, int y) {
-    const std::size_t i = static_cast<std::size_t>(y * 640 + x) * 3;
-    return Rgb{rgb[i], rgb[i + 1], rgb[i + 2]};
-  };
+  std::vector<std::uint32_t> xrgb(kFramePixels);
   // Each picture pixel two frame pixels wide, 1.75 rows tall.
-  EXPECT_EQ(at(0, 0), (Rgb{0xFF, 0x64, 0x28}));
-  EXPECT_EQ(at(1, 349), (Rgb{0xFF, 0x64, 0x28}));
-  EXPECT_EQ(at(2, 100), (Rgb{0, 0, 0x40}));
-  EXPECT_EQ(at(639, 349), (Rgb{0, 0, 0x40}));
+  struct Pixel {
+    int x, y;
+    Rgb colour;
+  };
+  const Pixel pixels_shown[] = {{0, 0, {0xFF, 0x64, 0x28}},
+                                {1, 349, {0xFF, 0x64, 0x28}},
+                                {2, 100, {0, 0, 0x40}},
+                                {639, 349, {0, 0, 0x40}}};
+  for (const FrameConversion& conversion : FrameConversions()) {
+    if (!conversion.runs()) continue;
+    SCOPED_TRACE(conversion.name);
+    conversion.rgb(view, RgbFrame(rgb.data(), rgb.size()));
+    conversion.xrgb(view, XrgbFrame(xrgb.data(), xrgb.size()));
+    for (const Pixel& p : pixels_shown) {
+      const std::size_t i = static_cast<std::size_t>(p.y * 640 + p.x);
+      EXPECT_EQ((Rgb{rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]}), p.colour) << p.x << "," << p.y;
+      EXPECT_EQ(xrgb[i], static_cast<std::uint32_t>(p.colour.r) << 16 |
+                             static_cast<std::uint32_t>(p.colour.g) << 8 | p.colour.b);
+    }
+  }
   // As colour numbers, the nearest of the sixteen: light red and black.
   std::vector<std::uint8_t> numbers(kFramePixels);
   RenderColourNumbers(view, std::span<std::uint8_t, kFramePixels>(numbers.data(), numbers.size()));

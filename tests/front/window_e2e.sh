@@ -3,7 +3,9 @@
 # wait the window must show what the headless run's shot of the same wait shows, letterboxed
 # in whatever size the window has; swallowed keys (Ctrl+Pause, Ctrl+ScrollLock) answer
 # nothing; the run ends with exit code 0. A second run checks that closing the window ends
-# the program with its exit code 4.
+# the program with its exit code 4. A third, under a window manager, presses Alt+Enter on the
+# first screen: the window goes fullscreen and back and the PC sees no key, while an Alt
+# pressed and released alone still goes on to the title page.
 # usage: window_e2e.sh KORVANEL E2E_HELPER ASSETS_DIR
 set -u
 korvanel=$1 helper=$2 assets=$3
@@ -73,6 +75,35 @@ eval "$(xdotool getwindowgeometry --shell "$win")"
 wait "$pid"
 code=$?
 [ "$code" = 4 ] || fail "closing the window gave exit code $code, not 4"
+
+# Alt+Enter is the window's own. Fullscreen needs a window manager to grant it.
+if command -v openbox >/dev/null; then
+  openbox >/dev/null 2>&1 &
+  wm=$!
+  sleep 1
+fi
+"$korvanel" --window --scale 1 --dir "$images" --shots "$work/alt" >"$work/out" 2>&1 &
+pid=$!
+wait_for "$work/alt/01.png" || fail "no first wait in the Alt+Enter run"
+win=$(xdotool search --sync --name '^korvanel$' | head -1)
+xdotool windowfocus --sync "$win"
+size() { eval "$(xdotool getwindowgeometry --shell "$win")"; echo "${WIDTH}x$HEIGHT"; }
+for want in 1280x1024 640x480; do
+  xdotool key alt+Return
+  sleep 1
+  [ -e "$work/alt/02.png" ] && fail "Alt+Enter went on from the first screen"
+  if [ -n "${wm:-}" ]; then
+    [ "$(size)" = "$want" ] || fail "Alt+Enter gave $(size), not $want"
+    "$helper" match "$win" "$work/headless/01.png" 4:3 30 || fail "the window at $want differs"
+  fi
+done
+[ -n "${wm:-}" ] || echo "note: openbox is not installed, the fullscreen sizes went unchecked"
+xdotool key alt
+wait_for "$work/alt/02.png" || fail "an Alt alone did not go on to the title page"
+"$helper" match "$win" "$work/headless/02.png" 4:3 30 || fail "the title page differs"
+"$helper" close "$win"
+wait "$pid"
+[ -n "${wm:-}" ] && kill "$wm"
 echo "ok: the window matches every headless shot"
 INSIDE
 

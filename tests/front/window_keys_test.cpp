@@ -60,7 +60,8 @@ TEST(WindowKeysTest, DesktopKeysGiveTheBiosCodesOfThePcKeyboard) {
     pc::Keyboard bios;
     bios.SetSleeping(true);
     auto send = [&](Stroke s, bool down) {
-      for (const pc::KeyEvent& e : window.Key(s.scancode, s.keycode, c.mod, down)) bios.Event(e);
+      for (const pc::KeyEvent& e : window.Key(s.scancode, s.keycode, c.mod, down).events)
+        bios.Event(e);
     };
     for (const Stroke& s : c.held) send(s, true);
     send(c.key, true);
@@ -79,8 +80,9 @@ TEST(WindowKeysTest, LocksFollowTheDesktopAndReleasedKeysStayUp) {
   WindowKeyboard window;
   pc::Keyboard bios;
   auto press = [&](Stroke s, Uint16 mod) {
-    for (const pc::KeyEvent& e : window.Key(s.scancode, s.keycode, mod, true)) bios.Event(e);
-    for (const pc::KeyEvent& e : window.Key(s.scancode, s.keycode, mod, false)) bios.Event(e);
+    for (const pc::KeyEvent& e : window.Key(s.scancode, s.keycode, mod, true).events) bios.Event(e);
+    for (const pc::KeyEvent& e : window.Key(s.scancode, s.keycode, mod, false).events)
+      bios.Event(e);
   };
   press({SDL_SCANCODE_KP_7, SDLK_KP_7}, KMOD_NUM);
   press({SDL_SCANCODE_KP_7, SDLK_KP_7}, KMOD_NONE);
@@ -90,13 +92,114 @@ TEST(WindowKeysTest, LocksFollowTheDesktopAndReleasedKeysStayUp) {
 
   // Ctrl goes down, the window loses the keyboard, and Ctrl's key-up arrives elsewhere: the
   // next key is a plain one.
-  for (const pc::KeyEvent& e : window.Key(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL, true))
+  for (const pc::KeyEvent& e : window.Key(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL, true).events)
     bios.Event(e);
   window.Released();
   bios.ReleaseAll();
-  EXPECT_TRUE(window.Key(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_NONE, false).empty());
+  EXPECT_TRUE(window.Key(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_NONE, false).events.empty());
   press({SDL_SCANCODE_C, 'c'}, KMOD_NONE);
   EXPECT_EQ(bios.ReadKey(), 0x2E63);
+}
+
+// One desktop key event: down (a repeat if `repeat`) or up, with the modifiers it comes with.
+struct Step {
+  SDL_Scancode scancode;
+  bool down;
+  Uint16 mod = KMOD_NONE;
+  bool repeat = false;
+};
+
+TEST(WindowKeysTest, AltEnterIsTheWindowsAndALoneAltStillReachesThePc) {
+  constexpr SDL_Scancode kLAlt = SDL_SCANCODE_LALT, kRAlt = SDL_SCANCODE_RALT;
+  constexpr SDL_Scancode kEnter = SDL_SCANCODE_RETURN, kX = SDL_SCANCODE_X;
+  struct Row {
+    const char* what;
+    std::vector<Step> steps;
+    int switches;          // fullscreen switches asked for
+    bool pc_saw_a_key;     // whether any key-down reached the PC (which ends the notice)
+    std::uint16_t bios;    // the BIOS key code the program reads, 0 for none
+    bool alt_down_at_end;  // the PC's Alt after the steps
+  };
+  const Row rows[] = {
+      {"Alt+Enter",
+       {{kLAlt, true, KMOD_LALT},
+        {kEnter, true, KMOD_LALT},
+        {kEnter, false, KMOD_LALT},
+        {kLAlt, false}},
+       1,
+       false,
+       0,
+       false},
+      {"right Alt+keypad Enter, Alt repeating while held",
+       {{kRAlt, true, KMOD_RALT},
+        {kRAlt, true, KMOD_RALT, true},
+        {SDL_SCANCODE_KP_ENTER, true, KMOD_RALT},
+        {SDL_SCANCODE_KP_ENTER, false, KMOD_RALT},
+        {kRAlt, false}},
+       1,
+       false,
+       0,
+       false},
+      {"Alt+Enter twice with Alt held, the Enter repeating",
+       {{kLAlt, true, KMOD_LALT},
+        {kEnter, true, KMOD_LALT},
+        {kEnter, true, KMOD_LALT, true},
+        {kEnter, false, KMOD_LALT},
+        {kEnter, true, KMOD_LALT},
+        {kEnter, false, KMOD_LALT},
+        {kLAlt, false}},
+       2,
+       false,
+       0,
+       false},
+      {"Alt alone",
+       {{kLAlt, true, KMOD_LALT}, {kLAlt, true, KMOD_LALT, true}, {kLAlt, false}},
+       0,
+       true,
+       0,
+       false},
+      {"Alt+X",
+       {{kLAlt, true, KMOD_LALT}, {kX, true, KMOD_LALT}, {kX, false, KMOD_LALT}},
+       0,
+       true,
+       0x2D00,
+       true},
+      {"Alt+Enter, then X with Alt still held",
+       {{kLAlt, true, KMOD_LALT},
+        {kEnter, true, KMOD_LALT},
+        {kEnter, false, KMOD_LALT},
+        {kX, true, KMOD_LALT},
+        {kX, false, KMOD_LALT},
+        {kLAlt, false}},
+       1,
+       true,
+       0x2D00,
+       false},
+      {"Enter alone", {{kEnter, true}, {kEnter, false}}, 0, true, 0x1C0D, false},
+  };
+  for (const Row& row : rows) {
+    WindowKeyboard window;
+    pc::Keyboard bios;
+    bios.SetSleeping(true);
+    int switches = 0;
+    for (const Step& step : row.steps) {
+      const auto keys = window.Key(step.scancode, SDL_GetKeyFromScancode(step.scancode), step.mod,
+                                   step.down, step.repeat);
+      switches += keys.switch_fullscreen;
+      for (const pc::KeyEvent& e : keys.events) bios.Event(e);
+    }
+    EXPECT_EQ(switches, row.switches) << row.what;
+    EXPECT_EQ(!bios.sleeping(), row.pc_saw_a_key) << row.what;
+    EXPECT_EQ(bios.HasKey() ? bios.ReadKey() : 0, row.bios) << row.what;
+    EXPECT_EQ(bios.alt(), row.alt_down_at_end) << row.what;
+  }
+}
+
+TEST(WindowKeysTest, AnAltHeldBackWhenTheWindowLosesTheKeyboardIsForgotten) {
+  WindowKeyboard window;
+  EXPECT_TRUE(window.Key(SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT, true).events.empty());
+  window.Released();
+  EXPECT_TRUE(window.Key(SDL_SCANCODE_LALT, SDLK_LALT, KMOD_NONE, false).events.empty());
 }
 
 }  // namespace

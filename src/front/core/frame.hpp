@@ -38,8 +38,26 @@ bool HasPicture(const pc::ScreenView& view);
 // of the view's sixteen.
 void RenderColourNumbers(const pc::ScreenView& view, std::span<std::uint8_t, kFramePixels> out);
 
-// RGB bytes of every pixel, 640 x 350 x 3, each pixel the colour of its palette register;
-// a picture view's pixels over the whole frame, each row and column repeated to fill it.
-void ConvertFrame(const pc::ScreenView& view, std::span<std::uint8_t, kFramePixels * 3> out);
+using RgbFrame = std::span<std::uint8_t, kFramePixels * 3>;
+// A pixel a 32-bit word 0x00RRGGBB (bytes blue, green, red, 0): the layout displays take.
+using XrgbFrame = std::span<std::uint32_t, kFramePixels>;
+
+// Every pixel in the colour of its palette register, as RGB bytes (640 x 350 x 3) or XRGB
+// words; a picture view's pixels over the whole frame, each row and column repeated to fill
+// it. A graphics frame goes through the fastest of FrameConversions() that this CPU runs.
+void ConvertFrame(const pc::ScreenView& view, RgbFrame out);
+void ConvertFrame(const pc::ScreenView& view, XrgbFrame out);
+
+// One way of converting a whole frame. They differ only in how a graphics frame is taken
+// apart (the portable one, and on x86 the vector units'), never in the pixels they give.
+struct FrameConversion {
+  const char* name;
+  bool (*runs)();  // whether this CPU has the instructions it needs
+  void (*rgb)(const pc::ScreenView& view, RgbFrame out);
+  void (*xrgb)(const pc::ScreenView& view, XrgbFrame out);
+};
+
+// Every conversion this build has, the portable one first and the fastest last.
+std::span<const FrameConversion> FrameConversions();
 
 }  // namespace korvanel::front

@@ -1,6 +1,7 @@
 #include "front/window/window.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string_view>
 
@@ -10,10 +11,6 @@
 namespace korvanel::front {
 
 namespace {
-
-// How long one idle call may block in the event wait. Any event ends the wait at once, so
-// this only bounds how often an idle tutorial wakes: rarely enough to cost nothing.
-constexpr int kWaitMs = 100;
 
 // Room left on the desktop for the window's frame and title.
 constexpr int kDecorationHeight = 48;
@@ -102,7 +99,7 @@ std::unique_ptr<WindowHost> WindowHost::Open(const WindowOptions& options, std::
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
   if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   SDL_Texture* texture = renderer == nullptr ? nullptr
-                                             : SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24,
+                                             : SDL_CreateTexture(renderer, SDL_PIXELFORMAT_XRGB8888,
                                                                  SDL_TEXTUREACCESS_STREAMING,
                                                                  kFrameWidth, kFrameHeight);
   if (texture == nullptr) {
@@ -120,12 +117,12 @@ std::unique_ptr<WindowHost> WindowHost::Open(const WindowOptions& options, std::
 
 WindowHost::WindowHost(const WindowOptions& options, SDL_Window* window, SDL_Renderer* renderer,
                        SDL_Texture* texture)
-    : options_(options),
+    : aspect_(options.aspect),
       window_(window),
       renderer_(renderer),
       texture_(texture),
       shots_(options.shots),
-      rgb_(kFramePixels * 3) {}
+      pixels_(kFramePixels) {}
 
 WindowHost::~WindowHost() {
   SDL_DestroyTexture(texture_);
@@ -142,7 +139,17 @@ void WindowHost::Idle(pc::HostLink& pc, pc::IdleKind kind) {
   Present(pc);
   // A lone poll must not wait; a wait gives back as soon as the PC has a key event to see.
   if (kind == pc::IdleKind::kPoll || gave) return;
-  if (SDL_WaitEventTimeout(&event, kWaitMs)) {
+  // Block until the next event, or until a timed sleep is over.
+  bool woken = false;
+  if (const auto deadline = pc.SleepDeadline()) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+    woken = SDL_WaitEventTimeout(
+                &event, static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 1 << 30))) != 0;
+  } else {
+    woken = SDL_WaitEvent(&event) != 0;
+  }
+  if (woken) {
     Handle(pc, event);
     while (SDL_PollEvent(&event)) Handle(pc, event);
     Present(pc);
@@ -183,16 +190,11 @@ bool WindowHost::Handle(pc::HostLink& pc, const SDL_Event& event) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       const SDL_Keysym& key = event.key.keysym;
-      const bool down = event.type == SDL_KEYDOWN;
-      if (down && (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER) &&
-          (key.mod & KMOD_ALT) != 0) {
-        if (event.key.repeat == 0) ToggleFullscreen();
-        return false;
-      }
-      const auto events = keyboard_.Key(key.scancode, key.sym, key.mod, down);
-      for (const pc::KeyEvent& e : events) pc.Key(e);
-      if (down && !events.empty()) key_time_ = std::chrono::steady_clock::now();
-      return !events.empty();
+      const WindowKeyboard::Keys keys = keyboard_.Key(
+          key.scancode, key.sym, key.mod, event.type == SDL_KEYDOWN, event.key.repeat != 0);
+      if (keys.switch_fullscreen) ToggleFullscreen();
+      for (const pc::KeyEvent& e : keys.events) pc.Key(e);
+      return !keys.events.empty();
     }
     default:
       return false;
@@ -210,31 +212,26 @@ void WindowHost::Present(pc::HostLink& pc) {
   const pc::ScreenView view = pc.Screen();
   const bool changed = shown_generation_ != view.generation;
   if (changed) {
-    ConvertFrame(view, std::span<std::uint8_t, kFramePixels * 3>(rgb_.data(), rgb_.size()));
-    SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kFrameWidth * 3);
+    // In the renderers' own layout, so that SDL hands the pixels on without converting them.
+    ConvertFrame(view, XrgbFrame(pixels_.data(), pixels_.size()));
+    SDL_UpdateTexture(texture_, nullptr, pixels_.data(), kFrameWidth * 4);
     shown_generation_ = view.generation;
     needs_draw_ = true;
   }
   if (!needs_draw_) return;
   Draw();
   needs_draw_ = false;
-  if (changed && key_time_) {
-    const auto elapsed = std::chrono::steady_clock::now() - *key_time_;
-    key_to_frame_us_.push_back(std::chrono::duration<double, std::micro>(elapsed).count());
-    key_time_.reset();
-  }
 }
 
 void WindowHost::Draw() {
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
-  const PictureRect fit = FitPicture(width, height, options_.aspect);
+  const PictureRect fit = FitPicture(width, height, aspect_);
   const SDL_Rect target{fit.x, fit.y, fit.w, fit.h};
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &target);
   SDL_RenderPresent(renderer_);
-  ++frames_presented_;
 }
 
 }  // namespace korvanel::front

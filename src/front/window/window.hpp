@@ -1,12 +1,11 @@
 // The window frontend: the PC's screen in an SDL window with its 4:3 shape and sharp pixels,
 // the desktop's keyboard as the PC's. It draws only when the screen changed, and while the
-// program waits for a key it blocks in SDL's event wait, so a polling tutorial costs no CPU.
+// program waits for a key it blocks in SDL's event wait until an event (or the end of a
+// timed sleep) arrives, so a polling tutorial costs no CPU and wakes for nothing.
 #pragma once
 
 #include <SDL.h>
 
-#include <chrono>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,11 +56,6 @@ class WindowHost final : public ScreenHost {
   void KeyWaitBegins(pc::HostLink& pc) override;
   void ProgramEnds(pc::HostLink& pc, int exit_code) override;
 
-  // For the benchmark: for every key-down that changed the screen, the time from taking the
-  // event to the new frame being handed to the display, in microseconds.
-  const std::vector<double>& key_to_frame_us() const { return key_to_frame_us_; }
-  int frames_presented() const { return frames_presented_; }
-
  private:
   WindowHost(const WindowOptions& options, SDL_Window* window, SDL_Renderer* renderer,
              SDL_Texture* texture);
@@ -72,18 +66,15 @@ class WindowHost final : public ScreenHost {
   void Draw();
   void ToggleFullscreen();
 
-  WindowOptions options_;
+  Aspect aspect_;
   SDL_Window* window_;
   SDL_Renderer* renderer_;
   SDL_Texture* texture_;
   WindowKeyboard keyboard_;
   ShotSeries shots_;
-  std::vector<std::uint8_t> rgb_;
+  std::vector<std::uint32_t> pixels_;  // the frame as XRGB words
   std::optional<std::uint64_t> shown_generation_;
   bool needs_draw_ = true;
-  std::optional<std::chrono::steady_clock::time_point> key_time_;
-  std::vector<double> key_to_frame_us_;
-  int frames_presented_ = 0;
 };
 
 }  // namespace korvanel::front
