@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Builds korvanel and runs every test: once in a release build, then the Debian package made,
-# installed and run, the tests once more under AddressSanitizer and
+# Checks the format, builds korvanel and runs every test: once in a release build, then the
+# Debian package made, installed and run, the tests once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the fuzz targets for a short while.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
 need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 jobs=$(nproc)
+
+echo "== format"
+scripts/check_format.sh
 
 echo "== release build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null

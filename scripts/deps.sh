@@ -17,7 +17,7 @@ need_packages() {
 }
 
 BUILD_PACKAGES=(g++ cmake make pkg-config libpng-dev zlib1g-dev libsdl2-dev libchafa-dev libcli11-dev)
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev python3 clang libclang-rt-14-dev xvfb xauth xdotool tmux desktop-file-utils)
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev python3 clang clang-format libclang-rt-14-dev xvfb xauth xdotool tmux desktop-file-utils)
 # The window measured from outside (XTest, XDamage) and its fullscreen under a window manager.
 TEST_PACKAGES+=(libxtst-dev libxdamage-dev openbox)
 # The install and the Debian package: their checkers, the shells the completions are typed

@@ -105,8 +105,8 @@ TEST(KeyboardTest, StrokesForPrintableCharacters) {
     const auto stroke = StrokeForCharacter(c);
     ASSERT_TRUE(stroke) << c;
     Keyboard keyboard;
-    const std::uint16_t code =
-        stroke->shift ? Code(keyboard, {{kShift}, {stroke->scan, false}}) : Code(keyboard, {{}, {stroke->scan, false}});
+    const std::uint16_t code = stroke->shift ? Code(keyboard, {{kShift}, {stroke->scan, false}})
+                                             : Code(keyboard, {{}, {stroke->scan, false}});
     EXPECT_EQ(code & 0xFF, static_cast<std::uint8_t>(c)) << c;
   }
 }

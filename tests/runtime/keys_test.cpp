@@ -56,7 +56,7 @@ TEST(KeysTest, CtrlBreakAnswersNothing) {
 TEST(KeysTest, SleepNeedsAFreshKeyDownAndLeavesTheKey) {
   Machine m("pre:esc b");
   m.host.TypeEarlyKeys(m.pc);
-  m.rt.SleepUntilKey(0);            // the waiting ESC does not end it; b's key-down does
+  m.rt.SleepUntilKey(0);  // the waiting ESC does not end it; b's key-down does
   EXPECT_EQ(m.rt.PollKey(), "\x1B");
   EXPECT_EQ(m.rt.PollKey(), "b");
 }
@@ -72,9 +72,15 @@ TEST(KeysTest, CompareStrings) {
     std::string a, b;
     int order;
   };
-  const Case cases[] = {{"", "", 0}, {"", " ", -1}, {" ", "", 1}, {"a", "b", -1},
-                        {"\xFF", "a", 1}, {"ab", "a", 1}, {std::string("\0;", 2), "", 1}};
-  for (const Case& c : cases) EXPECT_EQ(Runtime::CompareStrings(c.a, c.b), c.order) << c.a << "|" << c.b;
+  const Case cases[] = {{"", "", 0},
+                        {"", " ", -1},
+                        {" ", "", 1},
+                        {"a", "b", -1},
+                        {"\xFF", "a", 1},
+                        {"ab", "a", 1},
+                        {std::string("\0;", 2), "", 1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(Runtime::CompareStrings(c.a, c.b), c.order) << c.a << "|" << c.b;
 }
 
 }  // namespace

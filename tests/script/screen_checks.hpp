@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "front/core/run.hpp"
 #include "front/core/frame.hpp"
+#include "front/core/run.hpp"
 #include "pc/fonts.hpp"
 #include "pc/pc.hpp"
 #include "pc/program_end.hpp"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "front/core/run.hpp"
 #include "front/core/headless.hpp"
 #include "front/core/key_tokens.hpp"
+#include "front/core/run.hpp"
 #include "pc/pc.hpp"
 #include "pc/program_end.hpp"
 #include "runtime/runtime.hpp"

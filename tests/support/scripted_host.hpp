@@ -2,11 +2,11 @@
 // the screen each time a key wait begins. A wait with no keys left ends the run with 3.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "front/core/key_tokens.hpp"
 #include "pc/host.hpp"
