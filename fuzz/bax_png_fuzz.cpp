@@ -1,5 +1,6 @@
-// bax frompng's reader and colour mapping on arbitrary bytes as a PNG. A bad PNG must end
-// in an Error, never in a crash, a sanitizer report or an allocation sized by its header.
+// bax frompng's reader, colour mapping and writers on arbitrary bytes as a PNG. A bad PNG
+// must end in an Error, never in a crash, a sanitizer report or an allocation sized by its
+// header.
 #include <cstdint>
 
 #include "bax/convert.hpp"
@@ -15,15 +16,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace korvanel::bax;
   FromPngOptions options;
-  // The last byte picks the dithering and whether a mask is made, so every path is reached.
+  // The last byte picks the dithering, whether a mask is made and whether the picture is
+  // taken to the mode's shape, the one before it the kind written, so every path is reached.
+  const std::span<const Kind* const> kinds = Kinds();
   if (size > 0) {
     options.dither = static_cast<Dither>(data[size - 1] % 4);
     options.mask = (data[size - 1] & 4) != 0;
-    options.background = data[size - 1] >> 4;
+    options.aspect = (data[size - 1] & 8) != 0;
+    options.background = data[size - 1] >> 6;
   }
+  if (size > 1) options.kind = kinds[data[size - 2] % kinds.size()];
   try {
     const Converted converted = PictureFromPng({data, size}, options);
-    ImageFileBytes(converted.picture);
+    const Kind& kind = options.kind != nullptr ? *options.kind : TutorialKind();
+    ImageFileBytes(converted.picture, kind);
+    if (converted.mask) ImageFileBytes(*converted.mask, kind);
   } catch (const Error&) {
   }
   return 0;

@@ -28,15 +28,17 @@ _bax() {
       compopt -o filenames 2>/dev/null
       COMPREPLY=($(compgen -f -- "$cur"))
       return ;;
-    --palette | --mode | --stride | --cga-palette) return ;;
+    --mode) COMPREPLY=($(compgen -W "ega16 vga256 tandy16 cga4 cga2 vga256-screen cga4-screen cga2-screen tandy160-screen tandy320-screen text80 text40 palette" -- "$cur")); return ;;
+    --cga-palette) COMPREPLY=($(compgen -W "0 0-bright 1 1-bright" -- "$cur")); return ;;
+    --palette | --stride) return ;;
   esac
   if [[ $cur == -* ]]; then
     local options
     case $command in
       info) options="--mode --stride" ;;
       topng) options="--palette --palette-file --cga-palette --scale --aspect --all --out-dir --mode --stride" ;;
-      frompng) options="--dither --background --mask --fits --palette --aspect --mode --basic" ;;
-      view) options="--window --terminal --scale --mode --stride --palette-file --cga-palette" ;;
+      frompng) options="--dither --background --mask --fits --palette --palette-file --cga-palette --aspect --mode --basic" ;;
+      view) options="--window --terminal --scale --mode --stride --palette --palette-file --cga-palette" ;;
     esac
     COMPREPLY=($(compgen -W "$options --help" -- "$cur"))
     return

@@ -103,6 +103,38 @@ inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The cells of each row of a Markdown table whose first cell names a file in a folder
+// ("owner__repo/NAME"), trimmed; the leading empty cell of "| a | b |" dropped.
+inline std::vector<std::vector<std::string>> ManifestRows(const std::filesystem::path& manifest) {
+  auto trim = [](const std::string& s) {
+    const auto begin = s.find_first_not_of(' ');
+    const auto end = s.find_last_not_of(' ');
+    return begin == std::string::npos ? std::string() : s.substr(begin, end - begin + 1);
+  };
+  std::vector<std::vector<std::string>> rows;
+  std::ifstream in(manifest);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with("| ")) continue;
+    std::vector<std::string> cells;
+    std::stringstream split(line.substr(1));
+    for (std::string cell; std::getline(split, cell, '|');) cells.push_back(trim(cell));
+    if (cells.empty() || cells[0].find('/') == std::string::npos) continue;
+    rows.push_back(std::move(cells));
+  }
+  return rows;
+}
+
+// A shared collection of real files beside the project, or nothing when it is not there.
+inline std::filesystem::path SharedCollection(const std::string& name) {
+  return std::filesystem::path(KORVANEL_SOURCE_DIR) / ".." / "shared" / name;
+}
+
+// Whether info's report reads the file as that kind, guessed or not.
+inline bool NamesKind(const std::string& report, const std::string& kind) {
+  return report.find("kind: " + kind + ",") != std::string::npos ||
+         report.find("kind: " + kind + " (guessed),") != std::string::npos;
+}
+
 struct Run {
   int status = -1;
   std::string out, err;

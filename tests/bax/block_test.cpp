@@ -130,7 +130,30 @@ TEST(BsaveFileTest, ParsesTheHeaderAndTakesExactlyLengthBytes) {
             (std::vector<std::uint8_t>{0xFD, 0x2B, 0x9F, 0x10, 0x00, 0x03, 0x00, 1, 2, 3}));
 }
 
-TEST(BsaveFileTest, RefusesWhatIsNotAWholeBsaveFile) {
+TEST(BsaveFileTest, TakesWhatAFileHoldsAndNotesWhatIsAfterIt) {
+  struct Case {
+    std::vector<std::uint8_t> bytes;
+    std::size_t length, data, trailing;
+    bool end_of_file_mark;
+  };
+  const Case cases[] = {
+      // A length longer than the file, as when the segment was passed as the length.
+      {{0xFD, 0, 0xB8, 0, 0, 0x00, 0xB8, 1, 2}, 0xB800, 2, 0, false},
+      {{0xFD, 0, 0, 0, 0, 2, 0, 1, 2, 0x1A}, 2, 2, 1, true},
+      {{0xFD, 0, 0, 0, 0, 2, 0, 1, 2, 0x1B}, 2, 2, 1, false},
+      {{0xFD, 0, 0, 0, 0, 1, 0, 1, 0x1A, 0x1A}, 1, 1, 2, false},
+  };
+  for (const Case& c : cases) {
+    const BsaveFile file = ParseBsave(c.bytes);
+    EXPECT_EQ(file.length, c.length);
+    EXPECT_EQ(file.data.size(), c.data);
+    EXPECT_EQ(file.missing(), c.length - c.data);
+    EXPECT_EQ(file.trailing, c.trailing);
+    EXPECT_EQ(file.end_of_file_mark, c.end_of_file_mark);
+  }
+}
+
+TEST(BsaveFileTest, RefusesWhatIsNotABsaveFile) {
   struct Case {
     std::vector<std::uint8_t> bytes;
     const char* message;
@@ -139,7 +162,6 @@ TEST(BsaveFileTest, RefusesWhatIsNotAWholeBsaveFile) {
       {{}, "empty file"},
       {{0xFE, 0, 0, 0, 0, 0, 0}, "first byte 0xFE"},
       {{0xFD, 0, 0, 0, 0, 0}, "header cut short: 6 of 7"},
-      {{0xFD, 0, 0, 0, 0, 3, 0, 1, 2}, "promises 3 data bytes, the file holds 2"},
   };
   for (const Case& c : cases) {
     try {

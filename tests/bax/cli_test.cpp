@@ -131,6 +131,18 @@ TEST(CliTest, AShortFileIsDrawnWithAWarningAndItsTailAsColourZero) {
   EXPECT_EQ(drawn.at(0, 2), 0);
   const auto info = RunTool({"info", (dir / "CUT.BAX").string()});
   EXPECT_NE(info.out.find("8 bytes short of the block"), std::string::npos) << info.out;
+
+  // A file that holds less than its header's length: what it holds is read.
+  WriteBytes(dir / "DATA.BAX", {0xFD, 0, 0x90, 0, 0, 20, 0, 8, 0, 1, 0, 0xFF, 0xFF});
+  const auto data = RunTool({"topng", (dir / "DATA.BAX").string(), (dir / "data.png").string()});
+  EXPECT_EQ(data.status, 0) << data.err;
+  EXPECT_NE(data.err.find("the data end 2 bytes short of the block"), std::string::npos)
+      << data.err;
+  EXPECT_EQ(ReadPicture(dir / "data.png").pixels,
+            (std::vector<std::uint8_t>{3, 3, 3, 3, 3, 3, 3, 3}));
+  const auto described = RunTool({"info", (dir / "DATA.BAX").string()});
+  EXPECT_NE(described.out.find("the file holds 6 of those 20 bytes"), std::string::npos)
+      << described.out;
 }
 
 TEST(CliTest, InfoNamesTheBuffersAPictureFitsAndItsDimLine) {
@@ -178,9 +190,8 @@ TEST(CliTest, EveryRefusalIsOneLineAndWritesNothing) {
   WriteBytes(dir / "text.png", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
   WriteBytes(dir / "MAGIC.BAX", {0xFE, 0, 0, 0, 0, 4, 0, 8, 0, 1, 0});
   WriteBytes(dir / "HEAD.BAX", {0xFD, 0, 0x90, 0});
-  WriteBytes(dir / "DATA.BAX", {0xFD, 0, 0x90, 0, 0, 20, 0, 8, 0, 1, 0});
   WriteBytes(dir / "EMPTY.BAX", ImageFile(0x9000, {0, 0, 0, 0, 0, 0}));
-  WriteBytes(dir / "SCREEN.SCR", ImageFile(0xB800, std::vector<std::uint8_t>(4000, 0x07)));
+  WriteBytes(dir / "SCREEN.SCR", ImageFile(0xB800, std::vector<std::uint8_t>(100, 0x07)));
   WriteBytes(dir / "FONT.BSV", ImageFile(0x793B, {0x62, 0x72, 0x33, 0x20, 1, 2, 3, 4}));
   WriteBytes(dir / "GOOD.BAX", ImageFileBytes(Picture(8, 2, 5)));
   const auto before = dir.Names();
@@ -208,24 +219,23 @@ TEST(CliTest, EveryRefusalIsOneLineAndWritesNothing) {
       {{"frompng", in("small.png"), out_bax, "--fits", "hovrat.bax", "--mask", in("M.BAX")},
        1,
        "not left whole"},
-      {{"frompng", in("small.png"), out_bax, "--fits", "Nowhere"}, 1, "no buffer Nowhere"},
+      {{"frompng", in("small.png"), out_bax, "--fits", "Nowhere"}, 2, "no buffer Nowhere"},
       {{"frompng", in("small.png"), out_bax, "--dither", "sideways"}, 2, "--dither"},
       {{"frompng", in("small.png"), out_bax, "--background", "16"}, 2, "--background"},
-      {{"frompng", in("small.png"), out_bax, "--palette", "1,2"}, 1, "--palette"},
+      {{"frompng", in("small.png"), out_bax, "--palette", "1,2"}, 2, "--palette"},
       {{"frompng", in("small.png"), in("nowhere/OUT.BAX")}, 1, "cannot write"},
       {{"topng", in("MAGIC.BAX"), out_png}, 1, "first byte 0xFE"},
       {{"topng", in("HEAD.BAX"), out_png}, 1, "header cut short"},
-      {{"topng", in("DATA.BAX"), out_png}, 1, "promises 20 data bytes"},
       {{"topng", in("EMPTY.BAX"), out_png}, 1, "holds no pixels"},
-      {{"topng", in("SCREEN.SCR"), out_png}, 1, "text-screen dump"},
+      {{"topng", in("SCREEN.SCR"), out_png}, 1, "not a picture"},
       {{"topng", in("FONT.BSV"), out_png}, 1, "29282x8243"},
       {{"topng", in("GOOD.BAX"), out_png, "--scale", "9"}, 2, "--scale"},
       {{"topng", in("GOOD.BAX"), out_png, "--palette", "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,99"},
-       1,
+       2,
        "\"99\""},
       {{"topng", in(""), out_png}, 1, "is a directory"},
-      {{"info", in("GOOD.BAX"), in("SCREEN.SCR")}, 1, "SCREEN.SCR: a text-screen dump"},
-      {{"view", in("SCREEN.SCR")}, 1, "text-screen dump"},
+      {{"info", in("GOOD.BAX"), in("SCREEN.SCR")}, 1, "SCREEN.SCR: not a picture"},
+      {{"view", in("SCREEN.SCR")}, 1, "not a picture"},
       {{"convert"}, 2, "convert"},
       {{}, 2, "subcommand"},
   };

@@ -21,7 +21,7 @@ TEST(HelpTest, HelpBesideAnUnknownOptionIsABadCommandLine) {
       {{"--help", "--bogus"}, 2},
       {{"--bogus", "--help"}, 2},
       {{"topng", "--help", "--bogus"}, 2},
-      {{"frompng", "-h", "--aspect"}, 2},  // topng's option, not frompng's
+      {{"frompng", "-h", "--all"}, 2},  // topng's option, not frompng's
   };
   for (const Case& c : cases) {
     std::string line;

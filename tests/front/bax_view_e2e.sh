@@ -6,7 +6,10 @@
 #    cannot be opened: the block shows in the terminal (a block of glyphs reads as its text),
 #    a key ends the view with exit code 0, and the terminal's settings and cursor come back;
 #  - a file that ends inside its block: topng's one warning line on stderr, in the terminal
-#    and in the window (under Xvfb), whose title names the file.
+#    and in the window (under Xvfb), whose title names the file;
+#  - kinds the EGA has not: a text screen dump reads as its text in the terminal, and a
+#    256-colour screen dump shows its own colour (pure red, no EGA colour) in the terminal's
+#    mosaic and in the window.
 # usage: bax_view_e2e.sh BAX E2E_HELPER
 set -u
 bax=$1 helper=$2
@@ -92,5 +95,54 @@ wait $pid
 WINDOW
   xvfb-run -a bash "$work/window.sh" "$bax" "$work" || fail "window: the view failed"
   warned window
+fi
+# A text screen dump: "HELLO" in yellow on blue at the top left, the rest blank.
+{
+  printf '\xFD\x00\xB8\x00\x00\xA0\x0F'
+  for c in H E L L O; do printf '%s\x1E' "$c"; done
+  head -c 3990 /dev/zero | tr '\0' ' '
+} >"$work/TEXT.SCR"
+# A 256-colour screen dump all of colour 40, pure red in the power-on palette.
+{
+  printf '\xFD\x00\xA0\x00\x00\x00\xFA'
+  head -c 64000 /dev/zero | tr '\0' '\050'
+} >"$work/RED.BIN"
+shows() {  # shows NAME FILE TEST: TEST (a command on the captured pane) holds within 30 s
+  local name=$1 file=$2 test=$3
+  tm new-session -d -s "$name" -x 100 -y 30 \
+    "env -u DISPLAY TERM=xterm-256color COLORTERM=truecolor '$bax' view '$file' 2>'$work/$name.err'; echo \$? >'$work/$name.rc'; sleep 600"
+  local seen=
+  for _ in $(seq 300); do
+    tm capture-pane -p -e -t "$name" >"$work/$name.pane"
+    eval "$test" && { seen=1; break; }
+    [ -e "$work/$name.rc" ] && break
+    sleep 0.1
+  done
+  [ -n "$seen" ] || fail "$name: not shown: $(cat "$work/$name.err" 2>/dev/null)"
+  tm send-keys -t "$name" x
+  for _ in $(seq 300); do [ -e "$work/$name.rc" ] && break; sleep 0.1; done
+  [ "$(cat "$work/$name.rc" 2>/dev/null)" = 0 ] || fail "$name: a key did not end the view with 0"
+}
+# The page's first row (the terminal centres the page) reads HELLO and nothing else.
+shows text "$work/TEXT.SCR" 'sed "s/\x1b\[[0-9;]*m//g" "$work/text.pane" | grep -m1 -v "^ *\$" | grep -q "^ *HELLO *\$"'
+shows red "$work/RED.BIN" 'grep -q "48;2;255;0;0m" "$work/red.pane"'
+
+if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
+  cat >"$work/red.sh" <<'WINDOW'
+bax=$1 helper=$2 work=$3
+"$bax" view --window --scale 1 "$work/RED.BIN" &
+pid=$!
+win=$(timeout 60 xdotool search --sync --name "^bax view $work/RED.BIN\$" | head -1)
+[ -n "$win" ] || { echo "no window for RED.BIN"; kill $pid; exit 1; }
+for _ in $(seq 100); do
+  "$helper" grab "$win" "$work/red.png" && [ "$("$helper" pixel "$work/red.png" 320 240)" = "255 0 0" ] && break
+  sleep 0.1
+done
+colour=$("$helper" pixel "$work/red.png" 320 240)
+xdotool windowfocus --sync "$win" key x
+wait $pid
+[ "$colour" = "255 0 0" ] || { echo "the window shows $colour, not 255 0 0"; exit 1; }
+WINDOW
+  xvfb-run -a bash "$work/red.sh" "$bax" "$helper" "$work" || fail "window: the 256-colour screen is not shown"
 fi
 echo "ok: bax view shows the block in the terminal and gives it back"

@@ -188,5 +188,50 @@ TEST(FrameConversionTest, EveryPathTheCpuRunsGivesTheSamePixelsInBothLayouts) {
   }
 }
 
+TEST(FrameConversionTest, APictureViewFillsTheFrameWithItsOwnColoursByEveryPath) {
+  // A 320 x 200 picture of another mode: colour 1 (a red-orange, no EGA colour) at its left
+  // edge on colour 0, and an index past the palette as colour 0.
+  std::vector<std::uint8_t> pixels(320 * 200, 0);
+  for (int y = 0; y < 200; ++y) pixels[static_cast<std::size_t>(y * 320)] = 1;
+  pixels[320 * 199 + 319] = 7;
+  const std::vector<std::uint8_t> palette{0, 0, 0x40, 0xFF, 0x64, 0x28};
+  pc::ScreenView view;
+  view.graphics = true;
+  view.palette = pc::EgaRegisters{}.palette;
+  view.picture = {320, 200, pixels, palette};
+  ASSERT_TRUE(HasPicture(view));
+  std::vector<std::uint8_t> rgb(kFramePixels * 3);
+  std::vector<std::uint32_t> xrgb(kFramePixels);
+  // Each picture pixel two frame pixels wide, 1.75 rows tall.
+  struct Pixel {
+    int x, y;
+    Rgb colour;
+  };
+  const Pixel pixels_shown[] = {{0, 0, {0xFF, 0x64, 0x28}},
+                                {1, 349, {0xFF, 0x64, 0x28}},
+                                {2, 100, {0, 0, 0x40}},
+                                {639, 349, {0, 0, 0x40}}};
+  for (const FrameConversion& conversion : FrameConversions()) {
+    if (!conversion.runs()) continue;
+    SCOPED_TRACE(conversion.name);
+    conversion.rgb(view, RgbFrame(rgb.data(), rgb.size()));
+    conversion.xrgb(view, XrgbFrame(xrgb.data(), xrgb.size()));
+    for (const Pixel& p : pixels_shown) {
+      const std::size_t i = static_cast<std::size_t>(p.y * 640 + p.x);
+      EXPECT_EQ((Rgb{rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]}), p.colour) << p.x << "," << p.y;
+      EXPECT_EQ(xrgb[i], static_cast<std::uint32_t>(p.colour.r) << 16 |
+                             static_cast<std::uint32_t>(p.colour.g) << 8 | p.colour.b);
+    }
+  }
+  // As colour numbers, the nearest of the sixteen: light red and black.
+  std::vector<std::uint8_t> numbers(kFramePixels);
+  RenderColourNumbers(view, std::span<std::uint8_t, kFramePixels>(numbers.data(), numbers.size()));
+  EXPECT_EQ(numbers[0], 12);
+  EXPECT_EQ(numbers[2], 0);
+  // Without pixels the view is the planes'.
+  view.picture.pixels = {};
+  EXPECT_FALSE(HasPicture(view));
+}
+
 }  // namespace
 }  // namespace korvanel::front

@@ -23,10 +23,11 @@ using bax::testing::ScratchDir;
 using bax::testing::WriteBytes;
 
 // The DIM line of `bax info`'s report.
+// The DIM statement of info's report, without what info says of it.
 std::string DimLineOf(const std::string& report) {
   const std::size_t at = report.find("DIM ");
   if (at == std::string::npos) return "";
-  return report.substr(at, report.find('\n', at) - at);
+  return report.substr(at, report.find_first_of(" \n", at + 4) - at);
 }
 
 const bax::TutorialBuffer& Buffer(const char* name) {

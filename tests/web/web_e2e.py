@@ -322,7 +322,9 @@ try:
                    check=True)
     info = subprocess.run([bax, "info", "mine.BAX"], cwd=work, capture_output=True, text=True,
                           check=True).stdout
-    dim_line = [line.strip() for line in info.splitlines() if line.strip().startswith("DIM ")][0]
+    # The DIM statement itself; info goes on to say whose number it is.
+    dim_line = [line.strip() for line in info.splitlines()
+                if line.strip().startswith("DIM ")][0].split(" (")[0]
     load(base + "/site/")
     wait_for(1)
     driver.find_element(By.ID, "picture").send_keys(picture)

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -105,14 +106,13 @@ BsaveFile ParseBsave(std::span<const std::uint8_t> bytes) {
   BsaveFile file;
   file.segment = Word(bytes, 1);
   file.offset = Word(bytes, 3);
-  const std::size_t length = Word(bytes, 5);
+  file.length = Word(bytes, 5);
   const std::size_t present = bytes.size() - kBsaveHeaderBytes;
-  if (present < length)
-    throw Error("file cut short: the header promises " + std::to_string(length) +
-                " data bytes, the file holds " + std::to_string(present));
+  const std::size_t taken = std::min(file.length, present);
   file.data.assign(bytes.begin() + kBsaveHeaderBytes,
-                   bytes.begin() + static_cast<std::ptrdiff_t>(kBsaveHeaderBytes + length));
-  file.trailing = present - length;
+                   bytes.begin() + static_cast<std::ptrdiff_t>(kBsaveHeaderBytes + taken));
+  file.trailing = present - taken;
+  file.end_of_file_mark = file.trailing == 1 && bytes.back() == kEndOfFileMark;
   return file;
 }
 
@@ -165,6 +165,8 @@ BsaveFile ReadBsaveFile(const std::filesystem::path& path) {
       parsed.trailing += got;
     if (std::ferror(file.get())) throw Error(path.string() + ": cannot read: " + Reason());
   }
+  // The end-of-file mark is a lone 0x1A after the data.
+  if (parsed.trailing != 1) parsed.end_of_file_mark = false;
   return parsed;
 }
 

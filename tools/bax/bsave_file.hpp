@@ -1,5 +1,7 @@
 // BSAVE files: the byte 0xFD, then unsigned little-endian 16-bit segment, offset and length,
-// then exactly length bytes of saved memory. Bytes after those are never read.
+// then length bytes of saved memory. Bytes after those are not part of the data. Files as
+// people have them are taken as they are: one that holds fewer bytes than its length says
+// (a length field that is really a segment, a save cut short) gives what it holds.
 #pragma once
 
 #include <cstddef>
@@ -29,15 +31,21 @@ inline constexpr std::size_t kBsaveMaxData = 0xFFFF;
 inline constexpr std::uint16_t kArraySegment = 0x9000;
 inline constexpr std::uint16_t kArrayOffset = 0x0000;
 
+// The end-of-file mark that GW-BASIC and Tandy BASIC write after the data.
+inline constexpr std::uint8_t kEndOfFileMark = 0x1A;
+
 struct BsaveFile {
   std::uint16_t segment = 0;
   std::uint16_t offset = 0;
-  std::vector<std::uint8_t> data;  // exactly the header's length
+  std::size_t length = 0;          // the header's length field
+  std::vector<std::uint8_t> data;  // the header's length, or fewer when the file ends first
   std::size_t trailing = 0;        // bytes after the data, ignored
+  bool end_of_file_mark = false;   // they are the one byte 0x1A
+  // How many of the length's bytes the file does not hold.
+  std::size_t missing() const { return length - data.size(); }
 };
 
-// Throws Error for a first byte other than 0xFD, fewer than 7 header bytes or fewer data
-// bytes than the header's length.
+// Throws Error for a first byte other than 0xFD or fewer than 7 header bytes.
 BsaveFile ParseBsave(std::span<const std::uint8_t> bytes);
 
 std::vector<std::uint8_t> SerializeBsave(std::uint16_t segment, std::uint16_t offset,

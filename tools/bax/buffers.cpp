@@ -67,14 +67,18 @@ Fit FitInBuffer(const TutorialBuffer& buffer, std::size_t length, std::size_t bl
   return {FitLevel::kFits, {}};
 }
 
-std::string DimLine(std::string_view file_stem, std::size_t bytes) {
+std::string ArrayName(std::string_view file_stem) {
   std::string name;
   for (char c : file_stem)
     if (std::isalnum(static_cast<unsigned char>(c)) && name.size() < 40)
       name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   // A BASIC name begins with a letter.
   if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) name.insert(0, "A");
-  return "DIM " + name + "%(" + std::to_string((bytes + 1) / 2) + ")";
+  return name;
+}
+
+std::string DimLine(std::string_view file_stem, std::size_t bytes) {
+  return "DIM " + ArrayName(file_stem) + "%(" + std::to_string((bytes + 1) / 2) + ")";
 }
 
 }  // namespace korvanel::bax

@@ -35,6 +35,10 @@ struct Fit {
 Fit FitInBuffer(const TutorialBuffer& buffer, std::size_t length, std::size_t block_bytes,
                 int width, int height);
 
+// A BASIC array name made from a file's name: its letters and digits in capitals, led by a
+// letter.
+std::string ArrayName(std::string_view file_stem);
+
 // "DIM NAME%(words)" for a BASIC array that holds `bytes`: words are half the bytes, rounded
 // up; NAME is made from the file's name.
 std::string DimLine(std::string_view file_stem, std::size_t bytes);

@@ -48,18 +48,19 @@ Lab ToOkLab(const Linear& c) {
 }
 
 struct Matcher {
-  const Palette& palette;
-  std::array<Lab, 16> lab;
-  std::array<Linear, 16> linear;
+  std::span<const front::Rgb> palette;
+  std::vector<Lab> lab;
+  std::vector<Linear> linear;
 
-  explicit Matcher(const Palette& p) : palette(p) {
-    for (std::size_t i = 0; i < 16; ++i) {
-      linear[i] = ToLinear(p[i]);
-      lab[i] = ToOkLab(linear[i]);
+  explicit Matcher(std::span<const front::Rgb> p) : palette(p) {
+    for (const front::Rgb& c : p) {
+      linear.push_back(ToLinear(c));
+      lab.push_back(ToOkLab(linear.back()));
     }
   }
+  int size() const { return static_cast<int>(palette.size()); }
   int Exact(const front::Rgb& c) const {
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < size(); ++i)
       if (palette[static_cast<std::size_t>(i)] == c) return i;
     return -1;
   }
@@ -67,7 +68,7 @@ struct Matcher {
     const Lab want = ToOkLab(c);
     int best = 0;
     float best_distance = INFINITY;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < size(); ++i) {
       const Lab& p = lab[static_cast<std::size_t>(i)];
       const float d = (want.l - p.l) * (want.l - p.l) + (want.a - p.a) * (want.a - p.a) +
                       (want.b - p.b) * (want.b - p.b);
@@ -168,14 +169,21 @@ PaletteValues DefaultPaletteValues() {
   return pc::EgaRegisters{}.palette;
 }
 
-Palette PaletteFrom(const PaletteValues& values) {
-  Palette palette{};
-  for (std::size_t i = 0; i < 16; ++i) palette[i] = front::EgaColour(values[i]);
+Palette PaletteFrom(std::span<const std::uint8_t> values) {
+  Palette palette;
+  for (const std::uint8_t value : values) palette.push_back(front::EgaColour(value));
   return palette;
 }
 
 PaletteValues ParsePaletteValues(std::string_view text) {
+  const std::vector<std::uint8_t> list = ParsePaletteList(text, 16);
   PaletteValues values{};
+  std::copy(list.begin(), list.end(), values.begin());
+  return values;
+}
+
+std::vector<std::uint8_t> ParsePaletteList(std::string_view text, std::size_t wanted) {
+  std::vector<std::uint8_t> values;
   std::size_t count = 0;
   std::size_t at = 0;
   while (true) {
@@ -189,23 +197,27 @@ PaletteValues ParsePaletteValues(std::string_view text) {
     const int value = digits ? std::stoi(std::string(item)) : -1;
     if (value < 0 || value > 63)
       throw Error("--palette: \"" + std::string(item) + "\" is not a palette value 0-63");
-    if (count == 16) throw Error("--palette: more than 16 values");
-    values[count++] = static_cast<std::uint8_t>(value);
+    if (count == wanted) throw Error("--palette: more than " + std::to_string(wanted) + " values");
+    values.push_back(static_cast<std::uint8_t>(value));
+    ++count;
     if (comma == text.size()) break;
     at = comma + 1;
   }
-  if (count != 16) throw Error("--palette: " + std::to_string(count) + " values, 16 needed");
+  if (count != wanted)
+    throw Error("--palette: " + std::to_string(count) + " values, " + std::to_string(wanted) +
+                " needed");
   return values;
 }
 
-int NearestColour(const front::Rgb& colour, const Palette& palette) {
+int NearestColour(const front::Rgb& colour, std::span<const front::Rgb> palette) {
   const Matcher matcher(palette);
   const int exact = matcher.Exact(colour);
   return exact >= 0 ? exact : matcher.Nearest(ToLinear(colour));
 }
 
 Picture MapToPalette(int width, int height, std::span<const front::Rgb> wanted,
-                     std::span<const std::int8_t> fixed, const Palette& palette, Dither dither) {
+                     std::span<const std::int16_t> fixed, std::span<const front::Rgb> palette,
+                     Dither dither) {
   const Matcher matcher(palette);
   Picture out(width, height);
   // Colour numbers settled before any mapping: the fixed ones, then exact palette colours.

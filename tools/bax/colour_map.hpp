@@ -1,26 +1,29 @@
-// The sixteen colours and the mapping of true-colour pixels onto them.
+// The EGA's sixteen colours, palette lists, and the mapping of true-colour pixels onto the
+// colours of any palette (16 or 256 of them).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
-#include "bax/image_block.hpp"
+#include "bax/picture.hpp"
 #include "front/core/frame.hpp"
 
 namespace korvanel::bax {
 
 // Palette register values (6-bit rgbRGB) of colour numbers 0-15.
 using PaletteValues = std::array<std::uint8_t, 16>;
-using Palette = std::array<front::Rgb, 16>;
 
 PaletteValues DefaultPaletteValues();
-Palette PaletteFrom(const PaletteValues& values);
+Palette PaletteFrom(std::span<const std::uint8_t> values);
 
 // "0,1,2,3,4,5,20,7,56,57,58,59,60,61,62,63": sixteen values 0-63 separated by commas.
 // Throws Error otherwise.
 PaletteValues ParsePaletteValues(std::string_view text);
+// The same for a list of `count` values (4 for the CGA's four colours, 2 for its two).
+std::vector<std::uint8_t> ParsePaletteList(std::string_view text, std::size_t count);
 
 enum class Dither { kNone, kOrdered, kFloyd, kAtkinson };
 
@@ -32,9 +35,10 @@ enum class Dither { kNone, kOrdered, kFloyd, kAtkinson };
 // Exact pixels neither take nor pass on error, so flat areas of palette colours stay flat.
 // fixed[i] >= 0 gives pixel i that colour number outright (transparent parts under a mask).
 Picture MapToPalette(int width, int height, std::span<const front::Rgb> wanted,
-                     std::span<const std::int8_t> fixed, const Palette& palette, Dither dither);
+                     std::span<const std::int16_t> fixed, std::span<const front::Rgb> palette,
+                     Dither dither);
 
 // The nearest palette colour by OKLab distance (the first of equals).
-int NearestColour(const front::Rgb& colour, const Palette& palette);
+int NearestColour(const front::Rgb& colour, std::span<const front::Rgb> palette);
 
 }  // namespace korvanel::bax

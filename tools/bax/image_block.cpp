@@ -3,14 +3,11 @@
 #include <algorithm>
 
 #include "bax/bsave_file.hpp"
+#include "bax/sheet.hpp"
 
 namespace korvanel::bax {
 
 namespace {
-
-std::uint16_t Word(std::span<const std::uint8_t> data, std::size_t at) {
-  return static_cast<std::uint16_t>(data[at] | data[at + 1] << 8);
-}
 
 // Segments of the colour and monochrome text screens: a file saved from there is a dump of
 // characters and attributes.
@@ -34,29 +31,17 @@ std::optional<std::string> WhyNotABlock(std::uint32_t width, std::uint32_t heigh
 std::vector<BlockPlace> FindBlocks(std::span<const std::uint8_t> data, std::uint16_t segment) {
   // Memory of a text screen never holds a planar block, whatever its first words say.
   if (IsTextScreenSegment(segment)) throw Error("a text-screen dump, not an image block");
-  std::vector<BlockPlace> blocks;
-  std::size_t start = 0;
-  while (data.size() - start >= kBlockHeaderBytes) {
-    const std::uint16_t width = Word(data, start);
-    const std::uint16_t height = Word(data, start + 2);
-    const std::optional<std::string> why = WhyNotABlock(width, height);
-    if (blocks.empty() && why) throw Error("not an image block: " + *why);
-    if (why) break;
-    BlockPlace place;
-    place.width = width;
-    place.height = height;
-    place.start = start;
-    place.bytes = static_cast<std::size_t>(BlockBytes(width, height));
-    place.available = std::min(place.bytes, data.size() - start);
-    if (!blocks.empty() && !place.complete()) break;
-    blocks.push_back(place);
-    start += place.bytes;
-    if (start >= data.size()) break;
-  }
-  if (blocks.empty())
+  if (data.size() < kBlockHeaderBytes)
     throw Error("not an image block: " + std::to_string(data.size()) +
                 " data bytes cannot hold the 4-byte block header");
-  return blocks;
+  if (const auto why = WhyNotABlock(WordAt(data, 0), WordAt(data, 2)))
+    throw Error("not an image block: " + *why);
+  return BackToBack(data, PlanarBlockSize);
+}
+
+std::optional<std::size_t> PlanarBlockSize(std::uint16_t width, std::uint16_t height) {
+  if (WhyNotABlock(width, height)) return std::nullopt;
+  return static_cast<std::size_t>(BlockBytes(width, height));
 }
 
 Picture DecodeBlock(std::span<const std::uint8_t> data, const BlockPlace& place) {

@@ -10,23 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "bax/picture.hpp"
+
 namespace korvanel::bax {
-
-// A picture as colour numbers 0-15, row by row.
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> pixels;
-
-  Picture() = default;
-  Picture(int w, int h, std::uint8_t colour = 0)
-      : width(w),
-        height(h),
-        pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), colour) {}
-  std::uint8_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
-  std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-  bool operator==(const Picture&) const = default;
-};
 
 inline constexpr std::size_t kBlockHeaderBytes = 4;
 // The largest picture the planar modes show: 640 x 350 (EGA) or 640 x 480 (VGA).
@@ -58,6 +44,9 @@ struct BlockPlace {
 // first header that cannot be a block. Throws Error when the first header cannot be one,
 // and for data saved from a text screen's segment, naming it a text-screen dump.
 std::vector<BlockPlace> FindBlocks(std::span<const std::uint8_t> data, std::uint16_t segment);
+
+// The size of a block with this header, or nothing when it cannot be one.
+std::optional<std::size_t> PlanarBlockSize(std::uint16_t width, std::uint16_t height);
 
 // The pixels of a block; bytes beyond the data are taken as 0.
 Picture DecodeBlock(std::span<const std::uint8_t> data, const BlockPlace& place);

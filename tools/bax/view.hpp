@@ -1,11 +1,14 @@
-// bax view: a block shown on the emulated PC's screen, put as PUT puts it, in a window or in
-// the terminal, chosen as korvanel chooses its frontend.
+// bax view: a file's picture shown on the emulated PC, in a window or in the terminal, chosen
+// as korvanel chooses its frontend. A 16-colour block is put on the 640 x 350 screen as PUT
+// puts it; a text screen is the PC's text screen; the pictures of other modes, which the EGA
+// cannot show, fill the 4:3 screen as their mode does, a block centred on its screen.
 #pragma once
 
 #include <filesystem>
 #include <ostream>
 
 #include "bax/bsave_file.hpp"
+#include "bax/kind.hpp"
 #include "front/core/options.hpp"
 
 namespace korvanel::bax {
@@ -16,12 +19,26 @@ class NoDisplay : public Error {
   using Error::Error;
 };
 
-// Shows the first block of the file centred on the 640 x 350 screen until a key is pressed
-// (or the window is closed). `frontend` is kWindow, kTerminal or kAuto: a window when there
-// is a display, else the terminal when standard input and output are one. Throws Error when
-// the file holds no block that fits the screen, and NoDisplay when neither can be opened.
-// A block the file holds only in part is shown with its tail as colour 0, and topng's
-// warning goes to `err`.
-void View(const std::filesystem::path& file, front::Frontend frontend, std::ostream& err);
+// What is shown: the first picture of a reading, in its palette.
+struct Shown {
+  const Kind* kind = nullptr;
+  BsaveFile file;  // its segment tells a monochrome text screen
+  Reading reading;
+  Palette palette;
+};
+
+struct ViewOptions {
+  // kWindow, kTerminal or kAuto: a window when there is a display, else the terminal when
+  // standard input and output are one.
+  front::Frontend frontend = front::Frontend::kAuto;
+  int scale = 0;  // the window's first size; 0: the largest that fits
+};
+
+// Shows the picture until a key is pressed (or the window is closed). Throws Error when a
+// 16-colour block does not fit the screen, and NoDisplay when neither a window nor a
+// terminal can be opened. The reading's warnings go to `err`, after the terminal is given
+// back.
+void View(const std::filesystem::path& file, const Shown& shown, const ViewOptions& options,
+          std::ostream& err);
 
 }  // namespace korvanel::bax

@@ -492,13 +492,51 @@ bool RunsAvx2Gfni() {
 }
 #endif
 
-// A conversion's two entry points, from one body for either layout.
+// Calls put(i, index) for every frame pixel i with the picture's colour index under it.
+template <typename Put>
+void ScalePicture(const pc::PictureView& picture, Put put) {
+  const std::size_t colours = picture.palette.size() / 3;
+  for (int y = 0; y < kFrameHeight; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y * picture.height / kFrameHeight) *
+                            static_cast<std::size_t>(picture.width);
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const std::size_t at = row + static_cast<std::size_t>(x * picture.width / kFrameWidth);
+      const std::uint8_t index = at < picture.pixels.size() ? picture.pixels[at] : 0;
+      put(static_cast<std::size_t>(y * kFrameWidth + x), index < colours ? index : 0);
+    }
+  }
+}
+
+// A picture view in either layout: RGB bytes, or XRGB words (blue, green, red, 0).
+template <std::size_t kBytes>
+void ConvertPicture(const pc::ScreenView& view, std::uint8_t* out) {
+  const std::span<const std::uint8_t> palette = view.picture.palette;
+  ScalePicture(view.picture, [&](std::size_t i, std::uint8_t index) {
+    const std::uint8_t* c = palette.data() + static_cast<std::size_t>(index) * 3;
+    std::uint8_t* p = out + i * kBytes;
+    if constexpr (kBytes == 3) {
+      std::memcpy(p, c, 3);
+    } else {
+      const std::uint8_t word[4] = {c[2], c[1], c[0], 0};
+      std::memcpy(p, word, 4);
+    }
+  });
+}
+
+// A conversion's two entry points, from one body for either layout; a picture view the
+// same for all of them.
 template <void (*kConvert3)(const pc::ScreenView&, std::uint8_t*),
           void (*kConvert4)(const pc::ScreenView&, std::uint8_t*)>
 constexpr FrameConversion Entry(const char* name, bool (*runs)()) {
-  return {name, runs, [](const pc::ScreenView& view, RgbFrame out) { kConvert3(view, out.data()); },
+  return {name, runs,
+          [](const pc::ScreenView& view, RgbFrame out) {
+            if (HasPicture(view)) return ConvertPicture<3>(view, out.data());
+            kConvert3(view, out.data());
+          },
           [](const pc::ScreenView& view, XrgbFrame out) {
-            kConvert4(view, reinterpret_cast<std::uint8_t*>(out.data()));
+            auto* bytes = reinterpret_cast<std::uint8_t*>(out.data());
+            if (HasPicture(view)) return ConvertPicture<4>(view, bytes);
+            kConvert4(view, bytes);
           }};
 }
 
@@ -527,9 +565,35 @@ std::span<const FrameConversion> FrameConversions() {
   return kConversions;
 }
 
+bool HasPicture(const pc::ScreenView& view) {
+  return view.graphics && !view.picture.pixels.empty() && view.picture.width > 0 &&
+         view.picture.height > 0 && view.picture.palette.size() >= 3;
+}
+
 void RenderColourNumbers(const pc::ScreenView& view, std::span<std::uint8_t, kFramePixels> out) {
   if (!view.graphics) {
     RenderTextNumbers(view, out);
+    return;
+  }
+  if (HasPicture(view)) {
+    // Each of the picture's colours as the nearest of the sixteen, by squared distance.
+    std::array<std::uint8_t, 256> nearest{};
+    for (std::size_t i = 0; i < view.picture.palette.size() / 3 && i < 256; ++i) {
+      int best = 0, best_distance = 1 << 30;
+      for (int n = 0; n < 16; ++n) {
+        const Rgb c = EgaColour(view.palette[static_cast<std::size_t>(n)]);
+        const int dr = c.r - view.picture.palette[i * 3],
+                  dg = c.g - view.picture.palette[i * 3 + 1],
+                  db = c.b - view.picture.palette[i * 3 + 2];
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < best_distance) {
+          best_distance = distance;
+          best = n;
+        }
+      }
+      nearest[i] = static_cast<std::uint8_t>(best);
+    }
+    ScalePicture(view.picture, [&](std::size_t i, std::uint8_t index) { out[i] = nearest[index]; });
     return;
   }
   const std::uint32_t mask = Mask(view.plane_mask);

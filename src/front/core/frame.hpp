@@ -29,9 +29,13 @@ constexpr Rgb EgaColour(std::uint8_t value) {
   return {channel(2, 5), channel(1, 4), channel(0, 3)};
 }
 
+// Whether the view shows a picture in place of the planes (pc::PictureView).
+bool HasPicture(const pc::ScreenView& view);
+
 // Colour numbers 0-15 of every pixel, 640 x 350, row by row. Text mode is drawn with the
 // view's font, cell (r, c) at pixel (8(c-1), h(r-1)), with no cursor; rows below the text
-// are colour 0.
+// are colour 0. A picture view is drawn over the whole frame, each colour as the nearest
+// of the view's sixteen.
 void RenderColourNumbers(const pc::ScreenView& view, std::span<std::uint8_t, kFramePixels> out);
 
 using RgbFrame = std::span<std::uint8_t, kFramePixels * 3>;
@@ -39,7 +43,8 @@ using RgbFrame = std::span<std::uint8_t, kFramePixels * 3>;
 using XrgbFrame = std::span<std::uint32_t, kFramePixels>;
 
 // Every pixel in the colour of its palette register, as RGB bytes (640 x 350 x 3) or XRGB
-// words. A graphics frame goes through the fastest of FrameConversions() that this CPU runs.
+// words; a picture view's pixels over the whole frame, each row and column repeated to fill
+// it. A graphics frame goes through the fastest of FrameConversions() that this CPU runs.
 void ConvertFrame(const pc::ScreenView& view, RgbFrame out);
 void ConvertFrame(const pc::ScreenView& view, XrgbFrame out);
 

@@ -118,6 +118,8 @@ void CellPainter::PaintGraphics(const pc::ScreenView& view, TermGrid& grid) {
   for (int i = 0; i < 16; ++i)
     colours[static_cast<std::size_t>(i)] = EgaColour(view.palette[static_cast<std::size_t>(i)]);
 
+  // A picture of another mode holds no glyphs: every cell is a mosaic of its true colours.
+  const bool picture = HasPicture(view);
   std::vector<int> mosaic_cells;
   std::string rows(static_cast<std::size_t>(h), '\0');
   for (int r = 0; r < grid.rows; ++r)
@@ -135,11 +137,11 @@ void CellPainter::PaintGraphics(const pc::ScreenView& view, TermGrid& grid) {
         (a < 0 ? a : b) = i;
         if (count[static_cast<std::size_t>(i)] > count[static_cast<std::size_t>(most)]) most = i;
       }
-      if (kinds == 1) {
+      if (kinds == 1 && !picture) {
         out = {U' ', colours[static_cast<std::size_t>(a)], colours[static_cast<std::size_t>(a)]};
         continue;
       }
-      if (kinds == 2) {
+      if (kinds == 2 && !picture) {
         // The pixels of colour a as glyph rows, then the same for colour b.
         for (int y = 0; y < h; ++y) {
           std::uint8_t bits = 0;
@@ -183,11 +185,15 @@ void CellPainter::PaintGraphics(const pc::ScreenView& view, TermGrid& grid) {
     chafa_canvas_config_set_dither_mode(chafa_->config, CHAFA_DITHER_MODE_NONE);
     chafa_->canvas = chafa_canvas_new(chafa_->config);
   }
-  for (std::size_t i = 0; i < kFramePixels; ++i) {
-    const Rgb c = colours[numbers_[i]];
-    rgb_[i * 3] = c.r;
-    rgb_[i * 3 + 1] = c.g;
-    rgb_[i * 3 + 2] = c.b;
+  if (picture) {
+    ConvertFrame(view, std::span<std::uint8_t, kFramePixels * 3>(rgb_.data(), rgb_.size()));
+  } else {
+    for (std::size_t i = 0; i < kFramePixels; ++i) {
+      const Rgb c = colours[numbers_[i]];
+      rgb_[i * 3] = c.r;
+      rgb_[i * 3 + 1] = c.g;
+      rgb_[i * 3 + 2] = c.b;
+    }
   }
   chafa_canvas_draw_all_pixels(chafa_->canvas, CHAFA_PIXEL_RGB8, rgb_.data(), kFrameWidth,
                                kFrameHeight, kFrameWidth * 3);

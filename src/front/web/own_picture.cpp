@@ -57,16 +57,23 @@ OwnPicture OwnPictureFromRgba(std::string_view name, int width, int height,
   if (rgba.size() != count * 4) return Refused(name, "the decoded picture is incomplete");
   const std::uint64_t block_bytes =
       bax::BlockBytes(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
-  if (block_bytes > bax::kBsaveMaxData)
+  if (block_bytes > bax::kBsaveMaxData) {
+    int rows = height;
+    while (rows > 0 && bax::BlockBytes(static_cast<std::uint64_t>(width),
+                                       static_cast<std::uint64_t>(rows)) > bax::kBsaveMaxData)
+      --rows;
     return Refused(name, "the " + std::to_string(width) + "x" + std::to_string(height) +
                              " picture makes a block of " + std::to_string(block_bytes) +
-                             " bytes; one BSAVE file holds at most 65535");
+                             " bytes; one BSAVE file holds at most 65535, at " +
+                             std::to_string(width) + " pixels wide a picture of at most " +
+                             std::to_string(rows) + " rows");
+  }
 
   // Transparent parts are laid over colour 0, as frompng does without a mask.
   const bax::Palette palette = bax::PaletteFrom(bax::DefaultPaletteValues());
   const Rgb under = palette[0];
   std::vector<Rgb> wanted(count);
-  const std::vector<std::int8_t> fixed(count, -1);
+  const std::vector<std::int16_t> fixed(count, -1);
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* p = &rgba[i * 4];
     const int alpha = p[3];
@@ -92,6 +99,10 @@ OwnPicture OwnPictureFromBsave(std::string_view name, std::span<const std::uint8
                                const bax::TutorialBuffer& buffer) {
   try {
     const bax::BsaveFile file = bax::ParseBsave(bytes);
+    // The tutorial's load takes the whole length or nothing.
+    if (file.missing() > 0)
+      return Refused(name, "file cut short: the header promises " + std::to_string(file.length) +
+                               " data bytes, the file holds " + std::to_string(file.data.size()));
     const std::vector<bax::BlockPlace> blocks = bax::FindBlocks(file.data, file.segment);
     return Checked(name, std::vector<std::uint8_t>(bytes.begin(), bytes.end()), file.data.size(),
                    blocks.front(), buffer);

@@ -11,6 +11,7 @@
 //                                               a row, trailing blanks left off
 //   e2e_helper close WINDOW                     asks the window to close, as a window
 //                                               manager's close button does
+//   e2e_helper pixel IMAGE.png X Y              the red, green and blue of one pixel
 #include <png.h>
 
 #include <chrono>
@@ -151,7 +152,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: e2e_helper images DIR | word OUT.BAX TEXT | match WINDOW SHOT.png ASPECT "
                "SECONDS |\n"
-               "       grab WINDOW OUT.png | close WINDOW\n");
+               "       grab WINDOW OUT.png | close WINDOW | pixel IMAGE.png X Y\n");
   return 2;
 }
 
@@ -193,6 +194,16 @@ int main(int argc, char** argv) {
     file.insert(file.end(), block.begin(), block.end());
     std::ofstream(argv[2], std::ios::binary)
         .write(file.data(), static_cast<std::streamsize>(file.size()));
+    return 0;
+  }
+  if (command == "pixel" && argc == 5) {
+    Picture image;
+    const int x = std::atoi(argv[3]), y = std::atoi(argv[4]);
+    if (!ReadPng(argv[2], image) || x < 0 || y < 0 || x >= image.width || y >= image.height) {
+      std::fprintf(stderr, "e2e_helper: %s has no pixel %s,%s\n", argv[2], argv[3], argv[4]);
+      return 2;
+    }
+    std::printf("%d %d %d\n", image.At(x, y)[0], image.At(x, y)[1], image.At(x, y)[2]);
     return 0;
   }
   if (command == "text" && argc == 3) {

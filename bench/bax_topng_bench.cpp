@@ -1,0 +1,100 @@
+// `bax topng --out-dir` over the shared collections of real BSAVE files, as a user converts a
+// collection: the whole process, its start included, one process a source folder (files of
+// one name lie in two folders). The time reported is the CPU the processes used (user and
+// system), per collection; pictures are the PNGs written. Skipped where the collections are
+// not beside the project.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double ChildrenCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// Runs the command to its end; false when it could not be run.
+bool Run(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status);
+}
+
+void TopngOutDir(benchmark::State& state, const char* collection) {
+  const fs::path root = fs::path(KORVANEL_SOURCE_DIR) / ".." / "shared" / collection;
+  if (!fs::exists(root / "MANIFEST.md")) {
+    state.SkipWithError(("no " + root.string()).c_str());
+    return;
+  }
+  // The BSAVE files of each source folder.
+  std::vector<std::vector<std::string>> folders;
+  std::size_t files = 0;
+  for (const auto& folder : fs::directory_iterator(root)) {
+    if (!folder.is_directory()) continue;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().extension() != ".md") names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    files += names.size();
+    folders.push_back(std::move(names));
+  }
+  const fs::path out =
+      fs::temp_directory_path() / ("korvanel-bax-bench-" + std::to_string(getpid()));
+  std::size_t pictures = 0;
+  for (auto _ : state) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const double before = ChildrenCpuSeconds();
+    for (const std::vector<std::string>& names : folders) {
+      std::vector<std::string> args{KORVANEL_BAX, "topng", "--out-dir", out.string()};
+      args.insert(args.end(), names.begin(), names.end());
+      if (!Run(args)) {
+        state.SkipWithError("bax could not be run");
+        break;
+      }
+    }
+    state.SetIterationTime(ChildrenCpuSeconds() - before);
+    pictures = static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(out), fs::directory_iterator()));
+  }
+  fs::remove_all(out);
+  state.counters["files"] = static_cast<double>(files);
+  state.counters["pictures"] = static_cast<double>(pictures);
+  state.counters["processes"] = static_cast<double>(folders.size());
+}
+
+BENCHMARK_CAPTURE(TopngOutDir, realworld_bsave, "realworld-bsave")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+BENCHMARK_CAPTURE(TopngOutDir, realworld_bsave_modes, "realworld-bsave-modes")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+
+}  // namespace
