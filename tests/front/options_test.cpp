@@ -1,9 +1,10 @@
 // The command line and the picture's place in the window.
+#include "front/core/options.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "front/core/options.hpp"
 #include "front/window/window.hpp"
 
 namespace korvanel::front {
