@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_run.hpp"
 #include "front/core/headless.hpp"
 #include "front/core/key_tokens.hpp"
 #include "front/core/run.hpp"
@@ -24,17 +25,6 @@ using namespace korvanel;
 
 constexpr int kShots = 14;  // 13 waits and the end
 
-fs::path Pictures() {
-  const fs::path root = fs::path(__FILE__).parent_path().parent_path();
-  if (fs::exists(root / "assets" / "KORVANEL.BAX")) return root / "assets";
-  return root / "tests" / "data" / "script";
-}
-
-front::KeyScript Keys() {
-  std::string error;
-  return *front::ParseKeyScript("a b c d e f g h i j k l m", error);
-}
-
 // The CPU time of this thread, system time included (the shot files' opens, writes and
 // renames), in seconds.
 double ThreadCpuSeconds() {
@@ -44,9 +34,9 @@ double ThreadCpuSeconds() {
 }
 
 double RunCpuSeconds(const std::optional<fs::path>& shots) {
-  front::HeadlessHost host(Keys(), shots);
+  front::HeadlessHost host(bench::Keys(), shots);
   pc::PcConfig config;
-  config.directory = Pictures();
+  config.directory = bench::Pictures();
   const double start = ThreadCpuSeconds();
   front::RunTutorial(host, config);
   return ThreadCpuSeconds() - start;
@@ -80,52 +70,24 @@ void BM_ShotOnTopOfTheRun(benchmark::State& state) {
 }
 BENCHMARK(BM_ShotOnTopOfTheRun)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// Keeps a copy of the screen as each shot would be taken.
-class RecordingHost final : public pc::Host {
- public:
-  RecordingHost() : inner_(Keys(), std::nullopt) {}
-  void Idle(pc::HostLink& pc, pc::IdleKind kind) override { inner_.Idle(pc, kind); }
-  void KeyWaitBegins(pc::HostLink& pc) override { Record(pc.Screen()); }
-  void ProgramEnds(pc::HostLink& pc, int) override { Record(pc.Screen()); }
-
-  struct Frame {
-    pc::ScreenView view;
-    std::vector<std::uint32_t> planes;
-    std::unique_ptr<pc::TextScreen> text;
-  };
-  std::vector<Frame> frames;
-
- private:
-  void Record(const pc::ScreenView& view) {
-    Frame frame{view, {view.planes.begin(), view.planes.end()}, nullptr};
-    if (view.text) frame.text = std::make_unique<pc::TextScreen>(*view.text);
-    frames.push_back(std::move(frame));
-  }
-  front::HeadlessHost inner_;
-};
-
 // The encoding of the run's screens into PNG bytes, without files; the time is per shot.
 void BM_EncodeTheRunsScreens(benchmark::State& state) {
-  RecordingHost host;
+  bench::RecordingHost host;
   pc::PcConfig config;
-  config.directory = Pictures();
+  config.directory = bench::Pictures();
   front::RunTutorial(host, config);
-  for (auto& frame : host.frames) {
-    frame.view.planes = frame.planes;
-    frame.view.text = frame.text.get();
-  }
   std::size_t bytes = 0;
   for (auto _ : state) {
     bytes = 0;
-    for (const auto& frame : host.frames) {
+    for (const auto& frame : host.frames()) {
       std::string error;
       const std::vector<std::uint8_t> png = front::EncodeScreenPng(frame.view, error);
       bytes += png.size();
       benchmark::DoNotOptimize(png.data());
     }
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * host.frames.size()));
-  state.counters["shots"] = static_cast<double>(host.frames.size());
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * host.frames().size()));
+  state.counters["shots"] = static_cast<double>(host.frames().size());
   state.counters["total_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_EncodeTheRunsScreens)->Unit(benchmark::kMillisecond);
