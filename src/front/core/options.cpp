@@ -17,7 +17,7 @@ const char* const kUsage =
     "                [--aspect 4:3|square|stretch] [--terminal-graphics text|mosaic|sixel|kitty]\n"
     "       korvanel [--dir DIR] [--picture NAME=FILE] [--start N] --headless [--keys \"TOKENS\"]\n"
     "                [--shots DIR [--shots-aspect 4:3]]\n"
-    "       korvanel --help | --version\n";
+    "       korvanel -h | --help | -V | --version\n";
 
 const char* const kHelp =
     "korvanel: a tutorial on painted BSAVE images in BASIC, on its own emulated EGA PC.\n"
