@@ -15,32 +15,47 @@ namespace {
 // Room left on the desktop for the window's frame and title.
 constexpr int kDecorationHeight = 48;
 
-// The picture's shape as width:height.
-void Shape(Aspect aspect, long& across, long& down) {
-  if (aspect == Aspect::kSquare) {
-    across = kFrameWidth;
-    down = kFrameHeight;
+// How the window is drawn, from KORVANEL_WINDOW_DRAW.
+enum class Drawing {
+  kFirstWorking,  // unset: the window surface, else the renderer
+  kSurface,
+  kRenderer,
+};
+
+constexpr const char* kDrawingVariable = "KORVANEL_WINDOW_DRAW";
+
+bool DrawingChosen(Drawing& drawing, std::string& error) {
+  const char* value = std::getenv(kDrawingVariable);
+  const std::string_view name = value != nullptr ? value : "";
+  if (name.empty()) {
+    drawing = Drawing::kFirstWorking;
+  } else if (name == "surface") {
+    drawing = Drawing::kSurface;
+  } else if (name == "renderer") {
+    drawing = Drawing::kRenderer;
   } else {
-    across = 4;
-    down = 3;
+    error = std::string("cannot open a window: ") + kDrawingVariable + " is \"" +
+            std::string(name) + "\"; it takes surface or renderer";
+    return false;
   }
+  return true;
+}
+
+// How a window surface's 32-bit pixels hold 8-bit channels; nothing for any other format.
+std::optional<PixelPacking> PackingOf(const SDL_PixelFormat& format) {
+  if (format.BytesPerPixel != 4 || format.palette != nullptr) return std::nullopt;
+  auto whole_byte = [](Uint32 mask, Uint8 shift) { return shift <= 24 && mask == 0xFFu << shift; };
+  if (!whole_byte(format.Rmask, format.Rshift) || !whole_byte(format.Gmask, format.Gshift) ||
+      !whole_byte(format.Bmask, format.Bshift))
+    return std::nullopt;
+  return PixelPacking{format.Rshift, format.Gshift, format.Bshift, format.Amask};
+}
+
+PictureOutput OutputOf(SDL_Surface& surface, PixelPacking packing) {
+  return {static_cast<std::byte*>(surface.pixels), surface.w, surface.h, surface.pitch, packing};
 }
 
 }  // namespace
-
-PictureRect FitPicture(int width, int height, Aspect aspect) {
-  if (width <= 0 || height <= 0) return {0, 0, 0, 0};
-  if (aspect == Aspect::kStretch) return {0, 0, width, height};
-  long across = 0, down = 0;
-  Shape(aspect, across, down);
-  int w = width, h = height;
-  if (static_cast<long>(width) * down <= static_cast<long>(height) * across) {
-    h = static_cast<int>((static_cast<long>(width) * down + across / 2) / across);
-  } else {
-    w = static_cast<int>((static_cast<long>(height) * across + down / 2) / down);
-  }
-  return {(width - w) / 2, (height - h) / 2, w, h};
-}
 
 PictureRect BaseSize(Aspect aspect) {
   return {0, 0, kFrameWidth, aspect == Aspect::kSquare ? kFrameHeight : kFrameWidth * 3 / 4};
@@ -53,6 +68,8 @@ int FirstScale(int desktop_width, int desktop_height, Aspect aspect) {
 }
 
 std::unique_ptr<WindowHost> WindowHost::Open(const WindowOptions& options, std::string& error) {
+  Drawing drawing = Drawing::kFirstWorking;
+  if (!DrawingChosen(drawing, error)) return nullptr;
   // SDL would fall back to drawing nowhere when there is no display; choose its driver from
   // the environment unless the user did.
   const bool driver_chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
@@ -94,20 +111,37 @@ std::unique_ptr<WindowHost> WindowHost::Open(const WindowOptions& options, std::
     SDL_Quit();
     return nullptr;
   }
-  // Sharp pixels: nearest-neighbour scaling.
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
-  if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  SDL_Texture* texture = renderer == nullptr ? nullptr
-                                             : SDL_CreateTexture(renderer, SDL_PIXELFORMAT_XRGB8888,
-                                                                 SDL_TEXTUREACCESS_STREAMING,
-                                                                 kFrameWidth, kFrameHeight);
-  if (texture == nullptr) {
-    error = std::string("cannot draw in the window: ") + SDL_GetError();
-    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
-    return nullptr;
+  bool on_surface = false;
+  if (drawing != Drawing::kRenderer) {
+    // The window surface as the windowing system has it (on X11 through shared memory), not
+    // the streaming texture of a renderer that SDL would put behind it by default.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    on_surface = SDL_GetWindowSurface(window) != nullptr;
+    if (!on_surface && drawing == Drawing::kSurface) {
+      error = std::string("cannot draw in the window's surface (") + kDrawingVariable +
+              "=surface): " + SDL_GetError();
+      SDL_DestroyWindow(window);
+      SDL_Quit();
+      return nullptr;
+    }
+  }
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  if (!on_surface) {
+    // Sharp pixels: nearest-neighbour scaling.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    renderer = SDL_CreateRenderer(window, -1, 0);
+    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer != nullptr)
+      texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  kFrameWidth, kFrameHeight);
+    if (texture == nullptr) {
+      error = std::string("cannot draw in the window: ") + SDL_GetError();
+      if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+      SDL_DestroyWindow(window);
+      SDL_Quit();
+      return nullptr;
+    }
   }
   SDL_SetWindowMinimumSize(window, kFrameWidth / 4, kFrameHeight / 4);
   // Keys only: no input method between the keyboard and the PC.
@@ -122,11 +156,13 @@ WindowHost::WindowHost(const WindowOptions& options, SDL_Window* window, SDL_Ren
       renderer_(renderer),
       texture_(texture),
       shots_(options.shots),
-      pixels_(kFramePixels) {}
+      pixels_(kFramePixels),
+      incoming_(kFramePixels) {}
 
 WindowHost::~WindowHost() {
-  SDL_DestroyTexture(texture_);
-  SDL_DestroyRenderer(renderer_);
+  SDL_FreeSurface(staging_);
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
   SDL_Quit();
 }
@@ -210,20 +246,29 @@ void WindowHost::ToggleFullscreen() {
 
 void WindowHost::Present(pc::HostLink& pc) {
   const pc::ScreenView view = pc.Screen();
-  const bool changed = shown_generation_ != view.generation;
-  if (changed) {
-    // In the renderers' own layout, so that SDL hands the pixels on without converting them.
-    ConvertFrame(view, XrgbFrame(pixels_.data(), pixels_.size()));
-    SDL_UpdateTexture(texture_, nullptr, pixels_.data(), kFrameWidth * 4);
+  std::vector<PictureRect> changed;
+  if (shown_generation_ != view.generation) {
+    // In the window surface's usual layout (and the renderer's), so that neither converts.
+    ConvertFrame(view, XrgbFrame(incoming_.data(), incoming_.size()));
     shown_generation_ = view.generation;
-    needs_draw_ = true;
+    if (renderer_ == nullptr) {
+      changed = ChangedParts(ConstXrgbFrame(pixels_.data(), pixels_.size()),
+                             ConstXrgbFrame(incoming_.data(), incoming_.size()));
+    } else {
+      SDL_UpdateTexture(texture_, nullptr, incoming_.data(), kFrameWidth * 4);
+      needs_draw_ = true;
+    }
+    pixels_.swap(incoming_);
   }
-  if (!needs_draw_) return;
-  Draw();
-  needs_draw_ = false;
+  if (renderer_ != nullptr) {
+    if (needs_draw_) DrawWithRenderer();
+    needs_draw_ = false;
+  } else if (needs_draw_ || !changed.empty()) {
+    DrawOnSurface(changed);
+  }
 }
 
-void WindowHost::Draw() {
+void WindowHost::DrawWithRenderer() {
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
   const PictureRect fit = FitPicture(width, height, aspect_);
@@ -232,6 +277,59 @@ void WindowHost::Draw() {
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &target);
   SDL_RenderPresent(renderer_);
+}
+
+void WindowHost::DrawOnSurface(const std::vector<PictureRect>& changed) {
+  // A resize or a change to or from fullscreen leaves SDL a new surface, in pixels (HiDPI
+  // included); getting it again is all it takes. Whatever fails is tried again, whole, at
+  // the next frame or event.
+  const bool whole = needs_draw_;
+  needs_draw_ = true;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  // A surface SDL has just made holds nothing of ours: it is drawn whole, then marked.
+  const bool fresh = surface->userdata != this;
+  surface->userdata = nullptr;
+  const std::optional<PixelPacking> packing = PackingOf(*surface->format);
+  if (!packing && (staging_ == nullptr || staging_->w != surface->w || staging_->h != surface->h)) {
+    SDL_FreeSurface(staging_);
+    staging_ =
+        SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888);
+    if (staging_ == nullptr) return;
+    SDL_SetSurfaceBlendMode(staging_, SDL_BLENDMODE_NONE);
+  }
+  const PictureOutput out =
+      packing ? OutputOf(*surface, *packing) : OutputOf(*staging_, PixelPacking{});
+  const PictureRect fit = FitPicture(out.width, out.height, aspect_);
+  std::vector<SDL_Rect> rects;
+  if (fresh) {
+    rects.push_back({0, 0, out.width, out.height});
+  } else {
+    for (const PictureRect& part : changed) {
+      const PictureRect area = ShownArea(part, fit);
+      if (area.w > 0 && area.h > 0) rects.push_back({area.x, area.y, area.w, area.h});
+    }
+  }
+  const ConstXrgbFrame frame(pixels_.data(), pixels_.size());
+  const bool lock = packing && SDL_MUSTLOCK(surface);
+  if (lock && SDL_LockSurface(surface) != 0) return;
+  for (const SDL_Rect& r : rects) DrawPicture(frame, fit, {r.x, r.y, r.w, r.h}, out);
+  if (lock) SDL_UnlockSurface(surface);
+  if (!packing) {
+    for (const SDL_Rect& r : rects) {
+      SDL_Rect from = r, to = r;
+      if (SDL_BlitSurface(staging_, &from, surface, &to) != 0) return;
+    }
+  }
+  surface->userdata = this;
+  if (whole || fresh) {
+    needs_draw_ = SDL_UpdateWindowSurface(window_) != 0;
+  } else if (!rects.empty()) {
+    needs_draw_ =
+        SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) != 0;
+  } else {
+    needs_draw_ = false;
+  }
 }
 
 }  // namespace korvanel::front

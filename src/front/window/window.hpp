@@ -1,7 +1,10 @@
 // The window frontend: the PC's screen in an SDL window with its 4:3 shape and sharp pixels,
-// the desktop's keyboard as the PC's. It draws only when the screen changed, and while the
-// program waits for a key it blocks in SDL's event wait until an event (or the end of a
-// timed sleep) arrives, so a polling tutorial costs no CPU and wakes for nothing.
+// the desktop's keyboard as the PC's. It scales the picture itself into SDL's window surface
+// and sends the display only the parts that changed; SDL's renderer stands in where there is
+// no window surface, or when KORVANEL_WINDOW_DRAW=renderer asks for it. It draws only when
+// the screen changed, and while the program waits for a key it blocks in SDL's event wait
+// until an event (or the end of a timed sleep) arrives, so a polling tutorial costs no CPU
+// and wakes for nothing.
 #pragma once
 
 #include <SDL.h>
@@ -14,6 +17,7 @@
 #include "front/core/screen_host.hpp"
 #include "front/core/shots.hpp"
 #include "front/window/window_keys.hpp"
+#include "front/window/window_picture.hpp"
 #include "pc/host.hpp"
 
 namespace korvanel::front {
@@ -28,15 +32,6 @@ struct WindowOptions {
   ShotOptions shots;
   std::string title = "korvanel";
 };
-
-struct PictureRect {
-  int x, y, w, h;
-  bool operator==(const PictureRect&) const = default;
-};
-
-// Where the 640x350 picture goes in an output of width x height: as large as fits, in the
-// aspect's shape, centred, with bars on the sides or at top and bottom.
-PictureRect FitPicture(int width, int height, Aspect aspect);
 
 // The window's size at scale 1: 640x480 for 4:3 (and stretch), 640x350 for square.
 PictureRect BaseSize(Aspect aspect);
@@ -57,13 +52,15 @@ class WindowHost final : public ScreenHost {
   void ProgramEnds(pc::HostLink& pc, int exit_code) override;
 
  private:
+  // Both null when the window is drawn into SDL's window surface.
   WindowHost(const WindowOptions& options, SDL_Window* window, SDL_Renderer* renderer,
              SDL_Texture* texture);
 
   // Handles one event; returns whether it gave the PC a key event.
   bool Handle(pc::HostLink& pc, const SDL_Event& event);
   void Present(pc::HostLink& pc);
-  void Draw();
+  void DrawWithRenderer();
+  void DrawOnSurface(const std::vector<PictureRect>& changed);
   void ToggleFullscreen();
 
   Aspect aspect_;
@@ -72,9 +69,15 @@ class WindowHost final : public ScreenHost {
   SDL_Texture* texture_;
   WindowKeyboard keyboard_;
   ShotSeries shots_;
-  std::vector<std::uint32_t> pixels_;  // the frame as XRGB words
+  std::vector<std::uint32_t> pixels_;    // the frame as XRGB words
+  std::vector<std::uint32_t> incoming_;  // the next frame, held against the last
   std::optional<std::uint64_t> shown_generation_;
+  // The whole window to be sent again (shown, exposed, resized); on the window surface the
+  // picture is scaled again only when the surface is a new one.
   bool needs_draw_ = true;
+  // A window surface in a format other than 32-bit pixels with 8-bit channels gets the
+  // picture through these XRGB pixels of its size, converted by SDL.
+  SDL_Surface* staging_ = nullptr;
 };
 
 }  // namespace korvanel::front
