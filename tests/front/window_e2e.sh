@@ -5,7 +5,9 @@
 # nothing; the run ends with exit code 0. A second run checks that closing the window ends
 # the program with its exit code 4. A third, under a window manager, presses Alt+Enter on the
 # first screen: the window goes fullscreen and back and the PC sees no key, while an Alt
-# pressed and released alone still goes on to the title page.
+# pressed and released alone still goes on to the title page. A fourth draws through SDL's
+# renderer (KORVANEL_WINDOW_DRAW=renderer) in place of the window surface, and a last one, on
+# a 16-bit display, has the window surface's pixels converted.
 # usage: window_e2e.sh KORVANEL E2E_HELPER ASSETS_DIR
 set -u
 korvanel=$1 helper=$2 assets=$3
@@ -18,7 +20,8 @@ trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/e2e_common.sh"
 reference_shots "$assets" "$helper" "$work"
 
-cat >"$work/inside.sh" <<'INSIDE'
+# What the runs inside Xvfb share.
+cat >"$work/common.sh" <<'COMMON'
 set -u
 korvanel=$1 helper=$2 images=$3 work=$4
 fail() { echo "FAIL: $*"; kill "$pid" 2>/dev/null; exit 1; }
@@ -26,6 +29,32 @@ wait_for() {  # wait_for FILE: until the window's run has written it (60 s at mo
   for _ in $(seq 600); do [ -e "$1" ] && return 0; sleep 0.1; done
   return 1
 }
+# short_run NAME SHOTS [VARIABLE=VALUE...]: the notice and the title page, the title page
+# again in a window of another shape, then the window closed.
+short_run() {
+  local name=$1 shots=$2
+  shift 2
+  env "$@" "$korvanel" --window --scale 1 --dir "$images" --shots "$shots" >"$work/out" 2>&1 &
+  pid=$!
+  wait_for "$shots/01.png" || fail "no first wait ($name): $(cat "$work/out")"
+  win=$(xdotool search --sync --name '^korvanel$' | head -1)
+  xdotool windowfocus --sync "$win"
+  "$helper" match "$win" "$work/headless/01.png" 4:3 30 || fail "the notice differs ($name)"
+  xdotool key a
+  wait_for "$shots/02.png" || fail "no title page ($name)"
+  "$helper" match "$win" "$work/headless/02.png" 4:3 30 || fail "the title page differs ($name)"
+  # Wider and lower, still on the screen (the helper reads only what is on it).
+  xdotool windowsize --sync "$win" 950 700
+  "$helper" match "$win" "$work/headless/02.png" 4:3 30 || fail "the resized window differs ($name)"
+  "$helper" close "$win"
+  wait "$pid"
+  local code=$?
+  [ "$code" = 4 ] || fail "closing the window gave exit code $code ($name)"
+}
+COMMON
+
+cat >"$work/inside.sh" <<'INSIDE'
+. "$(dirname "$0")/common.sh"
 
 "$korvanel" --window --dir "$images" --shots "$work/window" >"$work/out" 2>&1 &
 pid=$!
@@ -82,7 +111,8 @@ if command -v openbox >/dev/null; then
   wm=$!
   sleep 1
 fi
-"$korvanel" --window --scale 1 --dir "$images" --shots "$work/alt" >"$work/out" 2>&1 &
+KORVANEL_WINDOW_DRAW=surface "$korvanel" --window --scale 1 --dir "$images" --shots "$work/alt" \
+  >"$work/out" 2>&1 &
 pid=$!
 wait_for "$work/alt/01.png" || fail "no first wait in the Alt+Enter run"
 win=$(xdotool search --sync --name '^korvanel$' | head -1)
@@ -104,7 +134,23 @@ wait_for "$work/alt/02.png" || fail "an Alt alone did not go on to the title pag
 "$helper" close "$win"
 wait "$pid"
 [ -n "${wm:-}" ] && kill "$wm"
+
+short_run renderer "$work/renderer" KORVANEL_WINDOW_DRAW=renderer
+# An unknown way of drawing is refused by name.
+KORVANEL_WINDOW_DRAW=gl "$korvanel" --window --dir "$images" >"$work/out" 2>&1
+code=$?
+[ "$code" = 2 ] && grep -q 'KORVANEL_WINDOW_DRAW is "gl"' "$work/out" ||
+  fail "KORVANEL_WINDOW_DRAW=gl gave exit code $code: $(cat "$work/out")"
 echo "ok: the window matches every headless shot"
 INSIDE
 
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$work/inside.sh" "$korvanel" "$helper" "$images" "$work"
+cat >"$work/shallow.sh" <<'SHALLOW'
+. "$(dirname "$0")/common.sh"
+short_run "16-bit display" "$work/shallow" KORVANEL_WINDOW_DRAW=surface
+echo "ok: the window on a 16-bit display matches too"
+SHALLOW
+
+xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+  bash "$work/inside.sh" "$korvanel" "$helper" "$images" "$work" || exit 1
+xvfb-run -a -s "-screen 0 1280x1024x16 -nolisten tcp" \
+  bash "$work/shallow.sh" "$korvanel" "$helper" "$images" "$work"

@@ -46,6 +46,7 @@ using korvanel::front::kFrameWidth;
 struct Picture {
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgb;
+  int bits[3] = {8, 8, 8};  // of red, green and blue: fewer in a window of a shallow display
   const std::uint8_t* At(int x, int y) const {
     return &rgb[static_cast<std::size_t>((y * width + x) * 3)];
   }
@@ -80,6 +81,12 @@ int Shift(unsigned long mask) {
   return shift;
 }
 
+int Bits(unsigned long mask) {
+  int bits = 0;
+  for (mask >>= Shift(mask); mask & 1; mask >>= 1) ++bits;
+  return bits;
+}
+
 bool Grab(Display* display, Window window, Picture& out) {
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, window, &attributes)) return false;
@@ -91,6 +98,9 @@ bool Grab(Display* display, Window window, Picture& out) {
   out.rgb.resize(static_cast<std::size_t>(out.width * out.height * 3));
   const int rs = Shift(image->red_mask), gs = Shift(image->green_mask),
             bs = Shift(image->blue_mask);
+  out.bits[0] = Bits(image->red_mask);
+  out.bits[1] = Bits(image->green_mask);
+  out.bits[2] = Bits(image->blue_mask);
   for (int y = 0; y < out.height; ++y)
     for (int x = 0; x < out.width; ++x) {
       const unsigned long p = XGetPixel(image, x, y);
@@ -104,7 +114,8 @@ bool Grab(Display* display, Window window, Picture& out) {
 }
 
 // Compares the window with the shot at the centre of every screen pixel's place in the
-// picture; the letterbox bars must be black. Returns an empty string when they agree.
+// picture, at the window's depth (a channel of fewer bits holds the shot's top bits); the
+// letterbox bars must be black. Returns an empty string when they agree.
 std::string Difference(const Picture& window, const Picture& shot, Aspect aspect) {
   if (shot.width != kFrameWidth || shot.height != kFrameHeight) return "the shot is not 640x350";
   const auto fit = korvanel::front::FitPicture(window.width, window.height, aspect);
@@ -116,7 +127,8 @@ std::string Difference(const Picture& window, const Picture& shot, Aspect aspect
       const int wy = fit.y + (2 * y + 1) * fit.h / (2 * kFrameHeight);
       const std::uint8_t* a = window.At(wx, wy);
       const std::uint8_t* b = shot.At(x, y);
-      if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) {
+      if (a[0] != b[0] >> (8 - window.bits[0]) || a[1] != b[1] >> (8 - window.bits[1]) ||
+          a[2] != b[2] >> (8 - window.bits[2])) {
         if (wrong++ == 0) {
           char text[160];
           std::snprintf(text, sizeof text,
