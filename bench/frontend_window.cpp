@@ -1,8 +1,9 @@
 // The window as people run it, measured from outside through the X server: korvanel runs as
 // its own process, each key is a real key event sent with XTest, and the frame counts as
-// shown when XDamage reports that the window's pixels changed. Between keys, while a page
-// waits, the process's CPU time and wake-ups (context switches of all its threads) are read
-// from /proc. Needs a display; bench/frontend_measure.sh gives it one under Xvfb.
+// shown when XDamage reports that the window's pixels changed (and, for a frame sent in
+// parts, whole at the last report of that burst). Between keys, while a page waits, the
+// process's CPU time and wake-ups (context switches of all its threads) are read from /proc.
+// Needs a display; bench/frontend_measure.sh gives it one under Xvfb.
 //   KORVANEL_PROGRAM  the korvanel to run (default: the one built beside this benchmark)
 //   KORVANEL_ASSETS   the pictures' folder (default: the source tree's assets/)
 #include <X11/Xlib.h>
@@ -151,7 +152,7 @@ void BM_WindowKeyToFrame(benchmark::State& state) {
     const KeyCode key = XKeysymToKeycode(display, XK_a);
 
     // Thirteen keys, each once the page has drawn and has sat waiting for a while.
-    std::vector<double> latencies;
+    std::vector<double> latencies, whole_frames;
     double idle_cpu = 0, idle_seconds = 0;
     long idle_switches = 0;
     for (int n = 0; n < 13; ++n) {
@@ -164,10 +165,16 @@ void BM_WindowKeyToFrame(benchmark::State& state) {
       idle_cpu += after.cpu_seconds - before.cpu_seconds;
       idle_switches += after.switches - before.switches;
       measure.Settle(damage, std::chrono::milliseconds(0));
+      const auto pressed = Clock::now();
       XTestFakeKeyEvent(display, key, True, 0);
       XFlush(display);
-      if (const auto latency = measure.WaitForDamage(damage, std::chrono::seconds(10)))
+      if (const auto latency = measure.WaitForDamage(damage, std::chrono::seconds(10))) {
         latencies.push_back(*latency);
+        // A frame sent in parts is reported part by part, all within a moment.
+        auto last = Clock::now();
+        while (measure.WaitForDamage(damage, std::chrono::milliseconds(3))) last = Clock::now();
+        whole_frames.push_back(std::chrono::duration<double, std::micro>(last - pressed).count());
+      }
       XTestFakeKeyEvent(display, key, False, 0);
       XFlush(display);
     }
@@ -187,6 +194,9 @@ void BM_WindowKeyToFrame(benchmark::State& state) {
     state.counters["frames_timed"] = static_cast<double>(latencies.size());
     state.counters["key_to_frame_us_median"] = latencies[latencies.size() / 2];
     state.counters["key_to_frame_us_max"] = latencies.back();
+    std::sort(whole_frames.begin(), whole_frames.end());
+    state.counters["key_to_whole_frame_us_median"] = whole_frames[whole_frames.size() / 2];
+    state.counters["key_to_whole_frame_us_max"] = whole_frames.back();
     state.counters["idle_cpu_percent"] = 100.0 * idle_cpu / idle_seconds;
     state.counters["idle_wakeups_per_s"] = static_cast<double>(idle_switches) / idle_seconds;
   }
