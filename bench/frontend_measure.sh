@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Idle CPU while a page waits and key-to-frame time, in the window (under Xvfb) and in the
-# terminal (on a pseudo-terminal, with its wake-ups per second while it waits: the goal is
-# under 1, and the idle CPU at most 0.05%). The web page's size, load time and idle
+# Idle CPU while a page waits and key-to-frame time, in the window (under Xvfb, drawn both
+# ways: the goal is a median under 2 ms) and in the terminal (on a pseudo-terminal, with its
+# wake-ups per second while it waits: the goal is under 1, and the idle CPU at most 0.05%). The web page's size, load time and idle
 # CPU in headless Chromium. Run from the project root after a build:
 #   bench/frontend_measure.sh [BUILD_DIR]
 set -euo pipefail
 build=${1:-build}
 if command -v xvfb-run >/dev/null && [ -x "$build/bench_frontend_window" ]; then
-  KORVANEL_ASSETS=assets xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-    "$build/bench_frontend_window" --benchmark_counters_tabular=true
+  # The window's own drawing, then SDL's renderer that stands in where there is none.
+  for drawing in surface renderer; do
+    echo "window, KORVANEL_WINDOW_DRAW=$drawing"
+    KORVANEL_WINDOW_DRAW=$drawing KORVANEL_ASSETS=assets \
+      xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+      "$build/bench_frontend_window" --benchmark_counters_tabular=true
+  done
 else
   echo "window: skipped (needs xvfb-run and $build/bench_frontend_window)"
 fi

@@ -74,6 +74,9 @@ void DrawPicture(ConstXrgbFrame frame, PictureRect fit, PictureRect area,
     columns[static_cast<std::size_t>(x - px0)] =
         static_cast<std::uint16_t>(FramePixelUnder(x - fit.x, kFrameWidth, fit.w));
 
+  // One output column a frame column, as at the frame's own width: rows copied whole.
+  const bool contiguous =
+      !columns.empty() && columns.back() - columns.front() + 1u == columns.size();
   const PixelPacking& packing = out.packing;
   const bool own_layout = packing == PixelPacking{};
   const std::uint32_t black = packing.set_bits;
@@ -97,7 +100,9 @@ void DrawPicture(ConstXrgbFrame frame, PictureRect fit, PictureRect area,
     } else {
       const std::uint32_t* line = frame.data() + static_cast<std::size_t>(source) * kFrameWidth;
       std::uint32_t* to = row + px0;
-      if (own_layout) {
+      if (own_layout && contiguous) {
+        std::memcpy(to, line + columns.front(), columns.size() * sizeof(std::uint32_t));
+      } else if (own_layout) {
         for (const std::uint16_t c : columns) *to++ = line[c];
       } else {
         for (const std::uint16_t c : columns) {
