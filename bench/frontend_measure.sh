@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Idle CPU while a page waits and key-to-frame time, in the window (under Xvfb, drawn both
-# ways: the goal is a median under 2 ms) and in the terminal (on a pseudo-terminal, with its
-# wake-ups per second while it waits: the goal is under 1, and the idle CPU at most 0.05%). The web page's size, load time and idle
-# CPU in headless Chromium. Run from the project root after a build:
+# ways; drawn its own way the goal is a median under 2 ms) and in the terminal (on a
+# pseudo-terminal, with its wake-ups per second while it waits: the goal is under 1, and the
+# idle CPU at most 0.05%). The web page's size, load time and idle CPU in headless Chromium.
+# Run from the project root after a build:
 #   bench/frontend_measure.sh [BUILD_DIR]
 set -euo pipefail
 build=${1:-build}
