@@ -56,15 +56,20 @@ void BM_CopyOutputBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyOutputBytes)->Args({640, 480})->Args({1280, 960})->Args({1920, 1080});
 
-// range(0): how many rows change, from the top (0, 14: a line of text, 350: all).
+// range(0): how many rows change, from the top (0, 14: a line of text, 350: all); range(1)
+// and range(2): the columns that change in them.
 void BM_ChangedParts(benchmark::State& state) {
   const std::vector<std::uint32_t> shown = RandomFrame(1);
   std::vector<std::uint32_t> next = shown;
-  const std::vector<std::uint32_t> other = RandomFrame(2);
-  const auto rows = static_cast<std::size_t>(state.range(0));
-  std::memcpy(next.data(), other.data(), rows * kFrameWidth * sizeof next[0]);
+  for (int y = 0; y < state.range(0); ++y)
+    for (auto x = state.range(1); x < state.range(2); ++x)
+      next[static_cast<std::size_t>(y * kFrameWidth + x)] ^= 0x00FFFFFF;
   for (auto _ : state) benchmark::DoNotOptimize(ChangedParts(View(shown), View(next)));
 }
-BENCHMARK(BM_ChangedParts)->Arg(0)->Arg(14)->Arg(350);
+BENCHMARK(BM_ChangedParts)
+    ->Args({0, 0, 0})
+    ->Args({14, 0, kFrameWidth})
+    ->Args({350, 0, kFrameWidth})
+    ->Args({350, 312, 328});  // the middle of every row: the longest searches
 
 }  // namespace

@@ -182,6 +182,8 @@ TEST(WindowPictureTest, ChangedPartsAreTheChangedRowsAsWideAsTheirChanges) {
   const Row rows[] = {
       {{}, {}},
       {{{5, 7}}, {{5, 7, 1, 1}}},
+      {{{639, 0}}, {{639, 0, 1, 1}}},
+      {{{31, 50}, {32, 50}, {95, 50}}, {{31, 50, 65, 1}}},
       {{{10, 5}, {20, 9}}, {{10, 5, 11, 5}}},                    // a few rows apart: one part
       {{{10, 5}, {20, 100}}, {{10, 5, 1, 1}, {20, 100, 1, 1}}},  // far apart: two
       {Block(0, 0, kFrameWidth, kFrameHeight), {{0, 0, kFrameWidth, kFrameHeight}}},

@@ -34,6 +34,35 @@ int FirstShowing(int at, int in, int out) {
   return static_cast<int>(std::min<std::int64_t>((need + 2 * in - 1) / (2 * in), out));
 }
 
+// Where two rows differ, a block of pixels at a time (a loop without an early way out,
+// which the compiler does in vector registers), then pixel by pixel within the block; each
+// row is read once.
+constexpr int kSearchBlock = 32;
+
+bool SameBlock(const std::uint32_t* a, const std::uint32_t* b) {
+  std::uint32_t difference = 0;
+  for (int i = 0; i < kSearchBlock; ++i) difference |= a[i] ^ b[i];
+  return difference == 0;
+}
+
+// The first column where the rows differ; kFrameWidth where they are the same.
+int FirstDifference(const std::uint32_t* a, const std::uint32_t* b) {
+  int x = 0;
+  while (x + kSearchBlock <= kFrameWidth && SameBlock(a + x, b + x)) x += kSearchBlock;
+  while (x < kFrameWidth && a[x] == b[x]) ++x;
+  return x;
+}
+
+// The last column where the rows differ, which differ at `first`.
+int LastDifference(const std::uint32_t* a, const std::uint32_t* b, int first) {
+  int end = kFrameWidth;
+  while (end - kSearchBlock > first && SameBlock(a + end - kSearchBlock, b + end - kSearchBlock))
+    end -= kSearchBlock;
+  int x = end - 1;
+  while (a[x] == b[x]) --x;
+  return x;
+}
+
 std::uint32_t* Row(const PictureOutput& out, int y) {
   return reinterpret_cast<std::uint32_t*>(out.pixels + static_cast<std::ptrdiff_t>(y) * out.pitch);
 }
@@ -139,10 +168,9 @@ std::vector<PictureRect> ChangedParts(ConstXrgbFrame shown, ConstXrgbFrame next)
   for (int y = 0; y < kFrameHeight; ++y) {
     const std::uint32_t* a = shown.data() + static_cast<std::size_t>(y) * kFrameWidth;
     const std::uint32_t* b = next.data() + static_cast<std::size_t>(y) * kFrameWidth;
-    if (std::memcmp(a, b, kFrameWidth * sizeof(std::uint32_t)) == 0) continue;
-    int first = 0, last = kFrameWidth - 1;
-    while (a[first] == b[first]) ++first;
-    while (a[last] == b[last]) --last;
+    const int first = FirstDifference(a, b);
+    if (first == kFrameWidth) continue;
+    const int last = LastDifference(a, b, first);
     if (!parts.empty() && y - (parts.back().y + parts.back().h) <= kJoinedGap) {
       PictureRect& band = parts.back();
       const int right = std::max(band.x + band.w, last + 1);
