@@ -241,118 +241,162 @@ bool Always() {
 }
 
 #if KORVANEL_FRAME_X86
-// The vector conversion, 256 bits wide. The frame is taken as two halves, one in each
-// 128-bit lane, so that no step has to cross lanes: each iteration reads four words of
-// each half (32 pixels) and writes their 96 RGB (128 XRGB) bytes.
+// The vector conversion, 256 bits wide: each step takes eight display-memory words (64
+// pixels) and writes their 192 RGB or 256 XRGB bytes with whole 32-byte stores.
 //
-// 1. The four plane bytes of a word become a byte per pixel holding its colour number: with
-//    AVX2 each plane byte is spread over its pixels' bytes and each byte tests its pixel's
-//    bit; with GFNI one affine instruction transposes the word as an 8x8 bit matrix.
-// 2. A table lookup turns each colour number into its colour's channel levels (0-3 for
-//    0x00, 0x55, 0xAA, 0xFF): blue in bits 0-1, green in 2-3, red in 4-5. A copy shifted
-//    right by four bits holds red in bits 0-1; the two are interleaved, two bytes a pixel.
-// 3. Each 16 output bytes are one byte shuffle of those (the byte with its pixel's channel),
-//    a mask that keeps that channel's level, and a lookup of the level's value.
+// 1. Colour numbers, a byte a pixel, sixteen pixels in a row in each 128-bit lane. With AVX2
+//    two bit swaps make each word eight nibbles; with GFNI one affine instruction transposes
+//    each word as an 8x8 bit matrix.
+// 2. Three table lookups give each pixel's red, green and blue.
+// 3. RGB: each lane's 48 bytes are three 16-byte windows. Byte 3p + c of them is channel c of
+//    pixel p, and as 3 is odd each channel's bytes fall on all sixteen positions of a window
+//    exactly once over the three (position 3p + c mod 16). So one shuffle of each channel puts
+//    every byte at its position, each window is a blend of the three, and the windows are
+//    paired across the lanes for the stores. XRGB: the channels are interleaved with unpacks,
+//    two bytes and then four, from lanes that hold alternate fours of pixels.
+//
+// The steps' instructions depend on each other in long chains; the next steps' colour numbers
+// are worked out before a step's bytes are written, so that the processor can overlap them.
 
 #define KORVANEL_AVX2 __attribute__((target("avx2"), always_inline)) inline
-
-// Level codes after the mask: blue and red 0-3, green 0, 4, 8, 12; nothing picked is 0.
-constexpr std::array<std::uint8_t, 16> kLevelValues = {0,    0x55, 0xAA, 0xFF, 0x55, 0, 0, 0,
-                                                       0xAA, 0,    0,    0,    0xFF, 0, 0, 0};
-
-// The 16-byte windows of one step's 16 pixels: 48 RGB bytes or 64 XRGB bytes.
-template <std::size_t kBytes>
-constexpr std::size_t kWindows = 16 * kBytes / 16;
-
-// For each output byte of each window: the byte of the interleaved source (pixel p of the
-// step at byte 2 (p mod 8), red at the byte after) and its channel's mask; XRGB's unused
-// byte picks nothing.
-template <std::size_t kBytes>
-struct Shuffles {
-  std::array<std::array<std::uint8_t, 16>, kWindows<kBytes>> pick{}, keep{};
-  constexpr Shuffles() {
-    for (std::size_t m = 0; m < kWindows<kBytes>; ++m)
-      for (std::size_t k = 0; k < 16; ++k) {
-        const std::size_t g = 16 * m + k, px = g / kBytes;
-        // 0 red, 1 green, 2 blue, 3 none: RGB's byte order, and XRGB's reversed.
-        const std::size_t channel = kBytes == 3 ? g % 3 : (g % 4 == 3 ? 3 : 2 - g % 4);
-        pick[m][k] = channel == 3 ? 0x80 : static_cast<std::uint8_t>(2 * (px & 7) + (channel == 0));
-        keep[m][k] = channel == 1 ? 0x0C : 0x03;
-      }
-  }
-};
 
 KORVANEL_AVX2 __m256i Both(const std::array<std::uint8_t, 16>& bytes) {
   return _mm256_broadcastsi128_si256(
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data())));
 }
 
-template <std::size_t kBytes>
-struct VectorTables {
-  __m256i levels_of_colour, level_values, pick[kWindows<kBytes>], keep[kWindows<kBytes>];
+// For RGB: where each channel's pixel goes in the windows (`place`: the byte of the lane's
+// sixteen that lands on each position), and which positions of window k take green and blue.
+struct RgbPlaces {
+  std::array<std::array<std::uint8_t, 16>, 3> place{};
+  std::array<std::array<std::uint8_t, 16>, 3> green{}, blue{};
+  constexpr RgbPlaces() {
+    for (std::size_t c = 0; c < 3; ++c)
+      for (std::size_t p = 0; p < 16; ++p)
+        place[c][(3 * p + c) % 16] = static_cast<std::uint8_t>(p);
+    for (std::size_t k = 0; k < 3; ++k)
+      for (std::size_t p = 0; p < 16; ++p) {
+        green[k][p] = (16 * k + p) % 3 == 1 ? 0xFF : 0;
+        blue[k][p] = (16 * k + p) % 3 == 2 ? 0xFF : 0;
+      }
+  }
 };
 
-template <std::size_t kBytes>
-KORVANEL_AVX2 VectorTables<kBytes> MakeVectorTables(const pc::ScreenView& view) {
-  static constexpr Shuffles<kBytes> kShuffles;
-  std::array<std::uint8_t, 16> levels{};
+// The channel tables of the sixteen colour numbers (with `reversed`, of each number with its
+// four bits in reverse order, as the bit swaps leave them) and the RGB placing.
+struct VectorTables {
+  __m256i red, green, blue;
+  __m256i place[3], green_of[3], blue_of[3];
+};
+
+KORVANEL_AVX2 VectorTables MakeVectorTables(const pc::ScreenView& view, bool reversed) {
+  static constexpr RgbPlaces kPlaces;
+  std::array<std::uint8_t, 16> red{}, green{}, blue{};
   for (std::size_t i = 0; i < 16; ++i) {
-    const Rgb c = EgaColour(view.palette[i & view.plane_mask]);
-    levels[i] = static_cast<std::uint8_t>(c.b / 0x55 | (c.g / 0x55) << 2 | (c.r / 0x55) << 4);
+    const std::size_t n = reversed ? (i & 1) << 3 | (i & 2) << 1 | (i & 4) >> 1 | (i & 8) >> 3 : i;
+    const Rgb c = EgaColour(view.palette[n & view.plane_mask]);
+    red[i] = c.r;
+    green[i] = c.g;
+    blue[i] = c.b;
   }
-  VectorTables<kBytes> t;
-  t.levels_of_colour = Both(levels);
-  t.level_values = Both(kLevelValues);
-  for (std::size_t m = 0; m < kWindows<kBytes>; ++m) {
-    t.pick[m] = Both(kShuffles.pick[m]);
-    t.keep[m] = Both(kShuffles.keep[m]);
+  VectorTables t;
+  t.red = Both(red);
+  t.green = Both(green);
+  t.blue = Both(blue);
+  for (std::size_t k = 0; k < 3; ++k) {
+    t.place[k] = Both(kPlaces.place[k]);
+    t.green_of[k] = Both(kPlaces.green[k]);
+    t.blue_of[k] = Both(kPlaces.blue[k]);
   }
   return t;
 }
 
-KORVANEL_AVX2 void StoreLanes(std::uint8_t* a, std::uint8_t* b, __m256i v) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(a), _mm256_castsi256_si128(v));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(b), _mm256_extracti128_si256(v, 1));
+KORVANEL_AVX2 void Store(std::uint8_t* at, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), v);
 }
 
-// Steps 2 and 3 for 16 colour numbers in each lane: their bytes to each half.
-template <std::size_t kBytes>
-KORVANEL_AVX2 void EmitSixteen(__m256i numbers, const VectorTables<kBytes>& t, std::uint8_t* a,
-                               std::uint8_t* b) {
-  const __m256i levels = _mm256_shuffle_epi8(t.levels_of_colour, numbers);
-  const __m256i red = _mm256_srli_epi16(levels, 4);
-  const __m256i low = _mm256_unpacklo_epi8(levels, red);       // pixels 0-7
-  const __m256i high = _mm256_unpackhi_epi8(levels, red);      // pixels 8-15
-  const __m256i middle = _mm256_blend_epi32(high, low, 0xCC);  // pixels 8-11 and 4-7
-  const __m256i rgb_sources[3] = {low, middle, high};
-  const __m256i xrgb_sources[4] = {low, low, high, high};
-  for (std::size_t m = 0; m < kWindows<kBytes>; ++m) {
-    const __m256i source = kBytes == 3 ? rgb_sources[m] : xrgb_sources[m];
-    const __m256i picked = _mm256_shuffle_epi8(source, t.pick[m]);
-    const __m256i pixels = _mm256_shuffle_epi8(t.level_values, _mm256_and_si256(picked, t.keep[m]));
-    StoreLanes(a + 16 * m, b + 16 * m, pixels);
-  }
-}
-
-// The frame's two halves, each from its own pointer: word w of the first in the low lane,
-// of the second in the high lane.
-template <std::size_t kBytes>
-struct Halves {
-  static constexpr std::size_t kWordsEach = kWords / 2;
-  const std::uint32_t* planes;
-  std::uint8_t* out;
-
-  KORVANEL_AVX2 __m256i Words(std::size_t w) const {
-    return _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(planes + w))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes + kWordsEach + w)), 1);
-  }
-  // Output of the 16 pixels from word w (two words) on, in each half.
-  std::uint8_t* First(std::size_t w) const { return out + w * 8 * kBytes; }
-  std::uint8_t* Second(std::size_t w) const { return out + (kWordsEach + w) * 8 * kBytes; }
+// The three channels of each colour number, each placed where the windows take it: RGB's
+// step 2 and the shuffles of step 3.
+struct Placed {
+  __m256i red, green, blue;
 };
-static_assert(kWords % 8 == 0, "the vector loop takes four words of each half at a time");
 
+KORVANEL_AVX2 Placed Place(__m256i numbers, const VectorTables& t) {
+  return {_mm256_shuffle_epi8(_mm256_shuffle_epi8(t.red, numbers), t.place[0]),
+          _mm256_shuffle_epi8(_mm256_shuffle_epi8(t.green, numbers), t.place[1]),
+          _mm256_shuffle_epi8(_mm256_shuffle_epi8(t.blue, numbers), t.place[2])};
+}
+
+KORVANEL_AVX2 __m256i Window(const Placed& p, const VectorTables& t, std::size_t k) {
+  return _mm256_blendv_epi8(_mm256_blendv_epi8(p.red, p.green, t.green_of[k]), p.blue,
+                            t.blue_of[k]);
+}
+
+// The 192 RGB bytes of 64 pixels at `out`, from their colour numbers: pixels 0-15 and 32-47 in
+// `first`'s lanes, 16-31 and 48-63 in `second`'s.
+KORVANEL_AVX2 void EmitRgb(__m256i first, __m256i second, const VectorTables& t,
+                           std::uint8_t* out) {
+  const Placed a = Place(first, t), b = Place(second, t);
+  // Windows 0-2 of each 16 pixels, the low lane's for pixels 0-15 and 16-31 and the high
+  // lane's for 32-47 and 48-63.
+  const __m256i a0 = Window(a, t, 0), a1 = Window(a, t, 1), a2 = Window(a, t, 2);
+  const __m256i b0 = Window(b, t, 0), b1 = Window(b, t, 1), b2 = Window(b, t, 2);
+  Store(out, _mm256_permute2x128_si256(a0, a1, 0x20));
+  Store(out + 32, _mm256_permute2x128_si256(a2, b0, 0x20));
+  Store(out + 64, _mm256_permute2x128_si256(b1, b2, 0x20));
+  Store(out + 96, _mm256_permute2x128_si256(a0, a1, 0x31));
+  Store(out + 128, _mm256_permute2x128_si256(a2, b0, 0x31));
+  Store(out + 160, _mm256_permute2x128_si256(b1, b2, 0x31));
+}
+
+// The 128 XRGB bytes of 32 pixels at `out`, from their colour numbers: the fours of pixels 0-3,
+// 8-11, 16-19 and 24-27 in the low lane and the other four fours in the high one, so that each
+// unpack gives eight pixels in a row.
+KORVANEL_AVX2 void EmitXrgb(__m256i numbers, const VectorTables& t, std::uint8_t* out) {
+  const __m256i r = _mm256_shuffle_epi8(t.red, numbers);
+  const __m256i g = _mm256_shuffle_epi8(t.green, numbers);
+  const __m256i b = _mm256_shuffle_epi8(t.blue, numbers);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i bg_low = _mm256_unpacklo_epi8(b, g), bg_high = _mm256_unpackhi_epi8(b, g);
+  const __m256i r0_low = _mm256_unpacklo_epi8(r, zero), r0_high = _mm256_unpackhi_epi8(r, zero);
+  Store(out, _mm256_unpacklo_epi16(bg_low, r0_low));
+  Store(out + 32, _mm256_unpackhi_epi16(bg_low, r0_low));
+  Store(out + 64, _mm256_unpacklo_epi16(bg_high, r0_high));
+  Store(out + 96, _mm256_unpackhi_epi16(bg_high, r0_high));
+}
+
+// The colour numbers of eight display-memory words (64 pixels) in the layouts the two emits
+// take: for RGB `first` and `second`, for XRGB the two halves' fours.
+struct Numbers {
+  __m256i first, second;
+};
+
+template <std::size_t kBytes>
+KORVANEL_AVX2 void Emit(const Numbers& n, const VectorTables& t, std::uint8_t* out) {
+  if constexpr (kBytes == 3) {
+    EmitRgb(n.first, n.second, t, out);
+  } else {
+    EmitXrgb(n.first, t, out);
+    EmitXrgb(n.second, t, out + 128);
+  }
+}
+
+// Converts the whole graphics frame, eight words a step. `numbers_of(w)` gives the Numbers of
+// words w to w + 7. Each step's numbers are worked out two steps before they are written, so
+// that the long chains of dependent instructions of neighbouring steps overlap.
+template <std::size_t kBytes, class NumbersOf>
+KORVANEL_AVX2 void ConvertSteps(const VectorTables& t, std::uint8_t* out, NumbersOf numbers_of) {
+  Numbers now = numbers_of(0), next = numbers_of(8);
+  for (std::size_t w = 16;; w += 8, out += 64 * kBytes) {
+    const Numbers later = w < kWords ? numbers_of(w) : next;
+    Emit<kBytes>(now, t, out);
+    if (w == kWords + 8) break;
+    now = next;
+    next = later;
+  }
+}
+
+static_assert(kWords % 8 == 0, "the vector loops take whole steps of 32 and 64 pixels");
 // Text as in ConvertText, eight pixels a 32-byte store; for RGB the next cell overwrites
 // its last 8 bytes, and the last cell of a line stores its 24 bytes only.
 // The glyph masks as 32 bytes each: XRGB's own, RGB's with a zero fourth word.
@@ -412,48 +456,39 @@ __attribute__((target("avx2"))) void ConvertTextAvx2(const pc::ScreenView& view,
   }
 }
 
-// Which plane byte each output byte tests, and the bit it tests: colour numbers of words w,
-// w + 1 (first) and w + 2, w + 3 (second), pixel i of a word testing bit 7 - i.
-struct PlaneTests {
-  std::array<std::array<std::array<std::uint8_t, 16>, 4>, 2> pick{};
-  std::array<std::uint8_t, 16> bit{};
-  constexpr PlaneTests() {
-    for (std::size_t half = 0; half < 2; ++half)
-      for (std::size_t plane = 0; plane < 4; ++plane)
-        for (std::size_t k = 0; k < 16; ++k)
-          pick[half][plane][k] = static_cast<std::uint8_t>((2 * half + k / 8) * 4 + plane);
-    for (std::size_t k = 0; k < 16; ++k) bit[k] = static_cast<std::uint8_t>(0x80 >> (k % 8));
-  }
-};
+// Two bit swaps turn each display-memory word (plane p in byte p, pixel i at bit 7 - i of its
+// byte) into eight nibbles. Bits of a word are numbered by five bits: the plane's two over the
+// pixel's three. Each swap exchanges bit b with bit b + d where both of two of those number bits
+// are 0 at b (and so 1 at b + d): bits 0 and 3, then 1 and 4. The planes' bits end up inverted
+// in bits 0-1 of a bit's number, so each nibble is a colour number with its bits in reverse
+// order (plane 3 in bit 0), and byte k of the word holds pixel k + 4 in its low nibble and
+// pixel k in its high one.
+template <int kShift>
+KORVANEL_AVX2 __m256i SwapBits(__m256i x, __m256i mask) {
+  const __m256i t = _mm256_and_si256(_mm256_xor_si256(_mm256_srli_epi32(x, kShift), x), mask);
+  return _mm256_xor_si256(_mm256_xor_si256(x, t), _mm256_slli_epi32(t, kShift));
+}
 
 template <std::size_t kBytes>
 __attribute__((target("avx2"))) void ConvertAvx2(const pc::ScreenView& view, std::uint8_t* out) {
   if (!view.graphics) return ConvertTextAvx2<kBytes>(view, out);
-  // Each plane byte is spread over its eight pixels' bytes, each byte tests its pixel's bit,
-  // and the four tests, weighted 1, 2, 4, 8, make the colour number.
-  static constexpr PlaneTests kTests;
-  const VectorTables<kBytes> t = MakeVectorTables<kBytes>(view);
-  const __m256i bit = Both(kTests.bit);
-  __m256i pick[2][4], weight[4];
-  for (std::size_t plane = 0; plane < 4; ++plane) {
-    for (std::size_t half = 0; half < 2; ++half) pick[half][plane] = Both(kTests.pick[half][plane]);
-    weight[plane] = _mm256_set1_epi8(static_cast<char>(1 << plane));
-  }
-  const Halves<kBytes> halves{view.planes.data(), out};
-  for (std::size_t w = 0; w < Halves<kBytes>::kWordsEach; w += 4) {
-    const __m256i words = halves.Words(w);
-    for (std::size_t half = 0; half < 2; ++half) {
-      __m256i tested[4];
-      for (std::size_t plane = 0; plane < 4; ++plane) {
-        const __m256i spread = _mm256_shuffle_epi8(words, pick[half][plane]);
-        tested[plane] =
-            _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit), weight[plane]);
-      }
-      const __m256i numbers = _mm256_or_si256(_mm256_or_si256(tested[0], tested[1]),
-                                              _mm256_or_si256(tested[2], tested[3]));
-      EmitSixteen(numbers, t, halves.First(w + 2 * half), halves.Second(w + 2 * half));
-    }
-  }
+  const VectorTables t = MakeVectorTables(view, true);
+  const __m256i swap9 = _mm256_set1_epi32(0x00550055), swap18 = _mm256_set1_epi32(0x00003333);
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const std::uint32_t* planes = view.planes.data();
+  ConvertSteps<kBytes>(
+      t, out, [&](std::size_t w) __attribute__((target("avx2"), always_inline)) {
+        const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(planes + w));
+        const __m256i nibbles = SwapBits<18>(SwapBits<9>(words, swap9), swap18);
+        // Pixels 4-7 and 0-3 of each word, words 0-3 in the low lane.
+        const __m256i low = _mm256_and_si256(nibbles, nibble);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi32(nibbles, 4), nibble);
+        if constexpr (kBytes == 3)
+          return Numbers{_mm256_unpacklo_epi32(high, low), _mm256_unpackhi_epi32(high, low)};
+        else
+          return Numbers{_mm256_permute2x128_si256(high, low, 0x20),
+                         _mm256_permute2x128_si256(high, low, 0x31)};
+      });
 }
 
 bool RunsAvx2() {
@@ -461,11 +496,11 @@ bool RunsAvx2() {
 }
 
 // Plane bytes into the high half of each 64-bit matrix, plane p in byte 7 - p, as the affine
-// instruction's matrix rows.
-constexpr std::array<std::uint8_t, 16> kSpreadHighFirst = {0x80, 0x80, 0x80, 0x80, 3, 2, 1, 0,
-                                                           0x80, 0x80, 0x80, 0x80, 7, 6, 5, 4};
-constexpr std::array<std::uint8_t, 16> kSpreadHighSecond = {0x80, 0x80, 0x80, 0x80, 11, 10, 9,  8,
-                                                            0x80, 0x80, 0x80, 0x80, 15, 14, 13, 12};
+// instruction's matrix rows: of each lane's words 0 and 1, or 2 and 3.
+constexpr std::array<std::uint8_t, 16> kSpreadFirst = {0x80, 0x80, 0x80, 0x80, 3, 2, 1, 0,
+                                                       0x80, 0x80, 0x80, 0x80, 7, 6, 5, 4};
+constexpr std::array<std::uint8_t, 16> kSpreadSecond = {0x80, 0x80, 0x80, 0x80, 11, 10, 9,  8,
+                                                        0x80, 0x80, 0x80, 0x80, 15, 14, 13, 12};
 
 template <std::size_t kBytes>
 __attribute__((target("avx2,gfni"))) void ConvertAvx2Gfni(const pc::ScreenView& view,
@@ -475,15 +510,38 @@ __attribute__((target("avx2,gfni"))) void ConvertAvx2Gfni(const pc::ScreenView& 
   // byte k of the other operand); with byte k = 0x80 >> k that is bit 7 - k (pixel k) of
   // plane i.
   const __m256i select = _mm256_set1_epi64x(0x0102040810204080);
-  const VectorTables<kBytes> t = MakeVectorTables<kBytes>(view);
-  const __m256i first = Both(kSpreadHighFirst), second = Both(kSpreadHighSecond);
-  const Halves<kBytes> halves{view.planes.data(), out};
-  for (std::size_t w = 0; w < Halves<kBytes>::kWordsEach; w += 4) {
-    const __m256i words = halves.Words(w);
-    EmitSixteen(_mm256_gf2p8affine_epi64_epi8(select, _mm256_shuffle_epi8(words, first), 0), t,
-                halves.First(w), halves.Second(w));
-    EmitSixteen(_mm256_gf2p8affine_epi64_epi8(select, _mm256_shuffle_epi8(words, second), 0), t,
-                halves.First(w + 2), halves.Second(w + 2));
+  const VectorTables t = MakeVectorTables(view, false);
+  const __m256i first = Both(kSpreadFirst), second = Both(kSpreadSecond);
+  const __m256i fours = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  const std::uint32_t* planes = view.planes.data();
+  auto numbers = [&](__m256i words, __m256i spread)
+      __attribute__((target("avx2,gfni"), always_inline)) {
+    return _mm256_gf2p8affine_epi64_epi8(select, _mm256_shuffle_epi8(words, spread), 0);
+  };
+  auto numbers_of = [&](std::size_t w) __attribute__((target("avx2,gfni"), always_inline)) {
+    if constexpr (kBytes == 3) {
+      // Words 0-3 in the low lane, 4-7 in the high one.
+      const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(planes + w));
+      return Numbers{numbers(words, first), numbers(words, second)};
+    } else {
+      // Pixels 0-31 and then 32-63 as each lane's sixteen, their fours then sorted.
+      const __m256i both = _mm256_permute2x128_si256(first, second, 0x20);
+      auto half = [&](std::size_t at) __attribute__((target("avx2,gfni"), always_inline)) {
+        const __m256i words = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes + at)));
+        return _mm256_permutevar8x32_epi32(numbers(words, both), fours);
+      };
+      return Numbers{half(w), half(w + 4)};
+    }
+  };
+  // The steps as in ConvertSteps, which cannot take a function of this target.
+  Numbers now = numbers_of(0), next = numbers_of(8);
+  for (std::size_t w = 16;; w += 8, out += 64 * kBytes) {
+    const Numbers later = w < kWords ? numbers_of(w) : next;
+    Emit<kBytes>(now, t, out);
+    if (w == kWords + 8) break;
+    now = next;
+    next = later;
   }
 }
 
