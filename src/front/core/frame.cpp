@@ -424,33 +424,31 @@ __attribute__((target("avx2"))) void ConvertTextAvx2(const pc::ScreenView& view,
                                     static_cast<long long>(eights[i][kBytes == 4 ? 3 : 0]));
   const pc::TextScreen& text = *view.text;
   constexpr std::size_t kColumns = pc::TextScreen::kColumns;
-  const int h = view.font_height;
-  __m256i background[kColumns], difference[kColumns];
-  std::size_t glyphs[kColumns];
-  for (int row = 0; row < text.rows() && (row + 1) * h <= kFrameHeight; ++row) {
-    for (std::size_t c = 0; c < kColumns; ++c) {
+  const std::size_t h = static_cast<std::size_t>(view.font_height);
+  constexpr std::size_t kLine = kFrameWidth * kBytes;
+  // Cell by cell, each down its h lines: the cell's colours stay in registers, and the cell
+  // row's lines (under 32 KB) stay in the first-level cache while they are written.
+  for (int row = 0; row < text.rows() && (static_cast<std::size_t>(row) + 1) * h <= kFrameHeight;
+       ++row) {
+    std::uint8_t* cell_out = out + static_cast<std::size_t>(row) * h * kLine;
+    for (std::size_t c = 0; c < kColumns; ++c, cell_out += 8 * kBytes) {
       const pc::Cell cell = text.At(row, static_cast<int>(c));
-      background[c] = colours[(cell.attribute >> 4) & 0x07];
-      difference[c] = _mm256_xor_si256(colours[cell.attribute & 0x0F], background[c]);
-      glyphs[c] = static_cast<std::size_t>(cell.character) * static_cast<std::size_t>(h);
-    }
-    for (int y = 0; y < h; ++y) {
-      std::uint8_t* line = out + static_cast<std::size_t>((row * h + y) * kFrameWidth) * kBytes;
-      const std::uint8_t* font = view.font.data() + y;
-      auto pixels = [&](std::size_t c) __attribute__((target("avx2"), always_inline)) {
+      const __m256i background = colours[(cell.attribute >> 4) & 0x07];
+      const __m256i difference = _mm256_xor_si256(colours[cell.attribute & 0x0F], background);
+      const std::uint8_t* glyph = view.font.data() + static_cast<std::size_t>(cell.character) * h;
+      for (std::size_t y = 0; y < h; ++y) {
         // For RGB the mask's fourth word is zero, which leaves the background there.
-        const __m256i mask = _mm256_load_si256(reinterpret_cast<const __m256i*>(
-            kWideGlyphMasks<kBytes>.masks[font[glyphs[c]]].data()));
-        return _mm256_xor_si256(background[c], _mm256_and_si256(difference[c], mask));
-      };
-      constexpr std::size_t kFull = kBytes == 4 ? kColumns : kColumns - 1;
-      for (std::size_t c = 0; c < kFull; ++c)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + 8 * kBytes * c), pixels(c));
-      if constexpr (kBytes == 3) {
-        const __m256i last = pixels(kColumns - 1);
-        std::uint8_t* end = line + 24 * (kColumns - 1);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(end), _mm256_castsi256_si128(last));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(end + 16), _mm256_extracti128_si256(last, 1));
+        const __m256i mask = _mm256_load_si256(
+            reinterpret_cast<const __m256i*>(kWideGlyphMasks<kBytes>.masks[glyph[y]].data()));
+        const __m256i pixels = _mm256_xor_si256(background, _mm256_and_si256(difference, mask));
+        std::uint8_t* at = cell_out + y * kLine;
+        if (kBytes == 4 || c + 1 < kColumns) {
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), pixels);
+        } else {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(pixels));
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 16),
+                           _mm256_extracti128_si256(pixels, 1));
+        }
       }
     }
   }
