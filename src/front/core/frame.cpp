@@ -396,7 +396,8 @@ KORVANEL_AVX2 void ConvertSteps(const VectorTables& t, std::uint8_t* out, Number
   }
 }
 
-static_assert(kWords % 8 == 0, "the vector loops take whole steps of 32 and 64 pixels");
+static_assert(kWords % 8 == 0, "the vector loops take whole steps of 64 pixels");
+
 // Text as in ConvertText, eight pixels a 32-byte store; for RGB the next cell overwrites
 // its last 8 bytes, and the last cell of a line stores its 24 bytes only.
 // The glyph masks as 32 bytes each: XRGB's own, RGB's with a zero fourth word.
