@@ -19,36 +19,30 @@ namespace {
 
 constexpr std::size_t kWords = kFramePixels / 8;  // one display-memory word per 8 pixels
 
-// For plane p and a plane byte b: the eight pixels' bit p, pixel i (bit 7 - i) in byte i.
-struct SpreadTables {
-  std::array<std::array<std::uint64_t, 256>, 4> planes{};
-  constexpr SpreadTables() {
+// For plane p and a plane byte b: the eight pixels' bit p, pixel i (bit 7 - i) at bit
+// kStride * i + p, so that the four planes' entries of a display-memory word, or'ed, hold each
+// pixel's colour number in its own kStride bits.
+template <class Bits, int kStride>
+struct PlaneTables {
+  std::array<std::array<Bits, 256>, 4> planes{};
+  constexpr PlaneTables() {
     for (int p = 0; p < 4; ++p)
       for (int b = 0; b < 256; ++b) {
-        std::uint64_t v = 0;
+        Bits v = 0;
         for (int i = 0; i < 8; ++i)
-          if (b & (0x80 >> i)) v |= std::uint64_t{1} << (8 * i + p);
+          if (b & (0x80 >> i)) v |= Bits{1} << (kStride * i + p);
         planes[static_cast<std::size_t>(p)][static_cast<std::size_t>(b)] = v;
       }
   }
-};
-constexpr SpreadTables kSpread;
-
-// For plane p and a plane byte b: the eight pixels' bit p, pixel i in nibble i, so that
-// byte k of the sum holds the colour numbers of pixels 2k and 2k + 1.
-struct NibbleTables {
-  std::array<std::array<std::uint32_t, 256>, 4> planes{};
-  constexpr NibbleTables() {
-    for (int p = 0; p < 4; ++p)
-      for (int b = 0; b < 256; ++b) {
-        std::uint32_t v = 0;
-        for (int i = 0; i < 8; ++i)
-          if (b & (0x80 >> i)) v |= std::uint32_t{1} << (4 * i + p);
-        planes[static_cast<std::size_t>(p)][static_cast<std::size_t>(b)] = v;
-      }
+  // The colour numbers of a display-memory word's eight pixels.
+  constexpr Bits Of(std::uint32_t word) const {
+    return planes[0][word & 0xFF] | planes[1][(word >> 8) & 0xFF] | planes[2][(word >> 16) & 0xFF] |
+           planes[3][word >> 24];
   }
 };
-constexpr NibbleTables kNibbles;
+// Pixel i in byte i; and pixel i in nibble i, byte k holding pixels 2k and 2k + 1.
+constexpr PlaneTables<std::uint64_t, 8> kSpread;
+constexpr PlaneTables<std::uint32_t, 4> kNibbles;
 
 // For a font row byte: which of its eight pixels are set, as byte masks (0xFF for a set
 // pixel), for `kBytes` bytes a pixel (1 for the colour numbers, 3 for RGB, 4 for XRGB).
@@ -66,11 +60,6 @@ struct GlyphMasks {
 };
 template <std::size_t kBytes>
 constexpr GlyphMasks<kBytes> kGlyphMasks;
-
-inline std::uint64_t EightPixels(std::uint32_t word) {
-  return kSpread.planes[0][word & 0xFF] | kSpread.planes[1][(word >> 8) & 0xFF] |
-         kSpread.planes[2][(word >> 16) & 0xFF] | kSpread.planes[3][word >> 24];
-}
 
 inline std::uint32_t Mask(std::uint8_t plane_mask) {
   std::uint32_t m = 0;
@@ -210,11 +199,7 @@ void ConvertGraphicsPortable(const pc::ScreenView& view, std::uint8_t* dst) {
     pairs[i] = colours[i & 0x0F] | static_cast<std::uint64_t>(colours[i >> 4]) << (8 * kBytes);
   const std::uint32_t mask = Mask(view.plane_mask);
   const std::uint32_t* planes = view.planes.data();
-  auto nibbles_at = [&](std::size_t a) {
-    const std::uint32_t w = planes[a] & mask;
-    return kNibbles.planes[0][w & 0xFF] | kNibbles.planes[1][(w >> 8) & 0xFF] |
-           kNibbles.planes[2][(w >> 16) & 0xFF] | kNibbles.planes[3][w >> 24];
-  };
+  auto nibbles_at = [&](std::size_t a) { return kNibbles.Of(planes[a] & mask); };
   constexpr std::size_t kPair = 2 * kBytes;
   for (std::size_t a = 0; a + 1 < kWords; ++a, dst += 4 * kPair) {
     // Each pair is stored as 8 bytes; for RGB the next store overwrites the last two.
@@ -655,7 +640,7 @@ void RenderColourNumbers(const pc::ScreenView& view, std::span<std::uint8_t, kFr
   }
   const std::uint32_t mask = Mask(view.plane_mask);
   for (std::size_t a = 0; a < kWords; ++a) {
-    const std::uint64_t pixels = EightPixels(view.planes[a] & mask);
+    const std::uint64_t pixels = kSpread.Of(view.planes[a] & mask);
     std::memcpy(out.data() + a * 8, &pixels, 8);
   }
 }
