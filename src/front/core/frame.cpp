@@ -532,6 +532,81 @@ __attribute__((target("avx2,gfni"))) void ConvertAvx2Gfni(const pc::ScreenView& 
 bool RunsAvx2Gfni() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("gfni");
 }
+
+// The conversion for CPUs with AVX-512 byte permutes (VBMI) and GFNI, 512 bits wide: each step
+// takes eight display-memory words (64 pixels). One permute spreads the words' plane bytes into
+// eight 64-bit matrices and one affine instruction transposes them, giving the 64 pixels'
+// colour numbers in order, a byte each. Every output byte is then two permutes away: the
+// first picks its pixel's colour number, the second looks it up in a 64-byte table of the
+// channels (channel c of colour n at byte 16c + n) once the byte's channel is or'ed in.
+#define KORVANEL_AVX512_TARGET "avx512f,avx512bw,avx512vbmi,gfni,avx2"
+// GCC 12's headers make the operand these intrinsics leave undefined by initialising a
+// variable from itself, which its own -Wmaybe-uninitialized then reports.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// For output byte q of the kBytes 64-byte stores of a step: which of the step's pixels it
+// belongs to, and its channel times 16 (for XRGB channel 3 is the zero byte).
+template <std::size_t kBytes>
+struct WidePicks {
+  std::array<std::array<std::uint8_t, 64>, kBytes> pixel{}, channel{};
+  constexpr WidePicks() {
+    for (std::size_t m = 0; m < kBytes; ++m)
+      for (std::size_t q = 0; q < 64; ++q) {
+        pixel[m][q] = static_cast<std::uint8_t>((64 * m + q) / kBytes);
+        channel[m][q] = static_cast<std::uint8_t>((64 * m + q) % kBytes * 16);
+      }
+  }
+};
+
+template <std::size_t kBytes>
+__attribute__((target(KORVANEL_AVX512_TARGET))) void ConvertAvx512(const pc::ScreenView& view,
+                                                                    std::uint8_t* out) {
+  if (!view.graphics) return ConvertTextAvx2<kBytes>(view, out);
+  static constexpr WidePicks<kBytes> kPicks;
+  // The channels in the order the layout stores them: red, green, blue; or blue, green, red
+  // and a zero.
+  std::array<std::uint8_t, 64> table{};
+  for (std::size_t n = 0; n < 16; ++n) {
+    const Rgb c = EgaColour(view.palette[n & view.plane_mask]);
+    table[n] = kBytes == 3 ? c.r : c.b;
+    table[16 + n] = c.g;
+    table[32 + n] = kBytes == 3 ? c.b : c.r;
+  }
+  const __m512i channels = _mm512_loadu_si512(table.data());
+  __m512i pixel[kBytes], channel[kBytes];
+  for (std::size_t m = 0; m < kBytes; ++m) {
+    pixel[m] = _mm512_loadu_si512(kPicks.pixel[m].data());
+    channel[m] = _mm512_loadu_si512(kPicks.channel[m].data());
+  }
+  // Word j's plane p byte into byte 8j + 7 - p, bytes 8j to 8j + 3 zero: the matrices as in
+  // ConvertAvx2Gfni, and the same select for the affine instruction.
+  alignas(64) std::array<std::uint8_t, 64> spread{};
+  for (std::size_t j = 0; j < 8; ++j)
+    for (std::size_t p = 0; p < 4; ++p) spread[8 * j + 7 - p] = static_cast<std::uint8_t>(4 * j + p);
+  const __m512i spread_words = _mm512_load_si512(spread.data());
+  constexpr __mmask64 kPlaneBytes = 0xF0F0F0F0F0F0F0F0ull;
+  const __m512i select = _mm512_set1_epi64(0x0102040810204080);
+  const std::uint32_t* planes = view.planes.data();
+  for (std::size_t w = 0; w < kWords; w += 8, out += 64 * kBytes) {
+    const __m512i words = _mm512_zextsi256_si512(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(planes + w)));
+    const __m512i matrices = _mm512_maskz_permutexvar_epi8(kPlaneBytes, spread_words, words);
+    const __m512i numbers = _mm512_gf2p8affine_epi64_epi8(select, matrices, 0);
+    for (std::size_t m = 0; m < kBytes; ++m) {
+      const __m512i index =
+          _mm512_or_si512(_mm512_permutexvar_epi8(pixel[m], numbers), channel[m]);
+      _mm512_storeu_si512(out + 64 * m, _mm512_permutexvar_epi8(index, channels));
+    }
+  }
+}
+
+bool RunsAvx512() {
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni") &&
+         __builtin_cpu_supports("avx2");
+}
+#pragma GCC diagnostic pop
 #endif
 
 // Calls put(i, index) for every frame pixel i with the picture's colour index under it.
@@ -587,6 +662,7 @@ constexpr FrameConversion kConversions[] = {
 #if KORVANEL_FRAME_X86
     Entry<ConvertAvx2<3>, ConvertAvx2<4>>("avx2", RunsAvx2),
     Entry<ConvertAvx2Gfni<3>, ConvertAvx2Gfni<4>>("avx2-gfni", RunsAvx2Gfni),
+    Entry<ConvertAvx512<3>, ConvertAvx512<4>>("avx512-vbmi", RunsAvx512),
 #endif
 };
 
