@@ -561,7 +561,7 @@ struct WidePicks {
 
 template <std::size_t kBytes>
 __attribute__((target(KORVANEL_AVX512_TARGET))) void ConvertAvx512(const pc::ScreenView& view,
-                                                                    std::uint8_t* out) {
+                                                                   std::uint8_t* out) {
   if (!view.graphics) return ConvertTextAvx2<kBytes>(view, out);
   static constexpr WidePicks<kBytes> kPicks;
   // The channels in the order the layout stores them: red, green, blue; or blue, green, red
@@ -583,19 +583,19 @@ __attribute__((target(KORVANEL_AVX512_TARGET))) void ConvertAvx512(const pc::Scr
   // ConvertAvx2Gfni, and the same select for the affine instruction.
   alignas(64) std::array<std::uint8_t, 64> spread{};
   for (std::size_t j = 0; j < 8; ++j)
-    for (std::size_t p = 0; p < 4; ++p) spread[8 * j + 7 - p] = static_cast<std::uint8_t>(4 * j + p);
+    for (std::size_t p = 0; p < 4; ++p)
+      spread[8 * j + 7 - p] = static_cast<std::uint8_t>(4 * j + p);
   const __m512i spread_words = _mm512_load_si512(spread.data());
   constexpr __mmask64 kPlaneBytes = 0xF0F0F0F0F0F0F0F0ull;
   const __m512i select = _mm512_set1_epi64(0x0102040810204080);
   const std::uint32_t* planes = view.planes.data();
   for (std::size_t w = 0; w < kWords; w += 8, out += 64 * kBytes) {
-    const __m512i words = _mm512_zextsi256_si512(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(planes + w)));
+    const __m512i words =
+        _mm512_zextsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(planes + w)));
     const __m512i matrices = _mm512_maskz_permutexvar_epi8(kPlaneBytes, spread_words, words);
     const __m512i numbers = _mm512_gf2p8affine_epi64_epi8(select, matrices, 0);
     for (std::size_t m = 0; m < kBytes; ++m) {
-      const __m512i index =
-          _mm512_or_si512(_mm512_permutexvar_epi8(pixel[m], numbers), channel[m]);
+      const __m512i index = _mm512_or_si512(_mm512_permutexvar_epi8(pixel[m], numbers), channel[m]);
       _mm512_storeu_si512(out + 64 * m, _mm512_permutexvar_epi8(index, channels));
     }
   }
