@@ -533,13 +533,18 @@ bool RunsAvx2Gfni() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("gfni");
 }
 
-// The conversion for CPUs with AVX-512 byte permutes (VBMI) and GFNI, 512 bits wide: each step
-// takes eight display-memory words (64 pixels). One permute spreads the words' plane bytes into
-// eight 64-bit matrices and one affine instruction transposes them, giving the 64 pixels'
-// colour numbers in order, a byte each. Every output byte is then two permutes away: the
-// first picks its pixel's colour number, the second looks it up in a 64-byte table of the
-// channels (channel c of colour n at byte 16c + n) once the byte's channel is or'ed in.
-#define KORVANEL_AVX512_TARGET "avx512f,avx512bw,avx512vbmi,gfni,avx2"
+// The conversion for CPUs with AVX-512 byte permutes (VBMI) and GFNI, 512 bits wide, 64 pixels
+// a step. Both modes first make the 64 pixels' colour numbers, a byte each and in order; every
+// output byte is then two permutes away: the first picks its pixel's colour number, the second
+// looks it up in a 64-byte table of the channels (channel c of colour n at byte 16c + n) once
+// the byte's channel is or'ed in.
+//
+// Graphics: one permute spreads eight display-memory words' plane bytes into eight 64-bit
+// matrices, and one affine instruction transposes them. Text: a cell row's glyph lines are
+// transposed eight cells at a time, so that each line of eight cells is one 64-bit mask of
+// its pixels, which chooses between the cells' foreground and background numbers.
+#define KORVANEL_AVX512_TARGET "avx512f,avx512bw,avx512vl,avx512vbmi,gfni,avx2"
+#define KORVANEL_AVX512 __attribute__((target(KORVANEL_AVX512_TARGET), always_inline)) inline
 // GCC 12's headers make the operand these intrinsics leave undefined by initialising a
 // variable from itself, which its own -Wmaybe-uninitialized then reports.
 #pragma GCC diagnostic push
@@ -559,26 +564,123 @@ struct WidePicks {
   }
 };
 
+// The output stage: the channel table of the sixteen colour numbers (each number taken
+// through `plane_mask` before the palette) and the picks.
 template <std::size_t kBytes>
-__attribute__((target(KORVANEL_AVX512_TARGET))) void ConvertAvx512(const pc::ScreenView& view,
-                                                                   std::uint8_t* out) {
-  if (!view.graphics) return ConvertTextAvx2<kBytes>(view, out);
+struct WideOutput {
+  __m512i channels, pixel[kBytes], channel[kBytes];
+};
+
+template <std::size_t kBytes>
+KORVANEL_AVX512 WideOutput<kBytes> MakeWideOutput(const pc::ScreenView& view,
+                                                  std::uint8_t plane_mask) {
   static constexpr WidePicks<kBytes> kPicks;
   // The channels in the order the layout stores them: red, green, blue; or blue, green, red
   // and a zero.
   std::array<std::uint8_t, 64> table{};
   for (std::size_t n = 0; n < 16; ++n) {
-    const Rgb c = EgaColour(view.palette[n & view.plane_mask]);
+    const Rgb c = EgaColour(view.palette[n & plane_mask]);
     table[n] = kBytes == 3 ? c.r : c.b;
     table[16 + n] = c.g;
     table[32 + n] = kBytes == 3 ? c.b : c.r;
   }
-  const __m512i channels = _mm512_loadu_si512(table.data());
-  __m512i pixel[kBytes], channel[kBytes];
+  WideOutput<kBytes> o;
+  o.channels = _mm512_loadu_si512(table.data());
   for (std::size_t m = 0; m < kBytes; ++m) {
-    pixel[m] = _mm512_loadu_si512(kPicks.pixel[m].data());
-    channel[m] = _mm512_loadu_si512(kPicks.channel[m].data());
+    o.pixel[m] = _mm512_loadu_si512(kPicks.pixel[m].data());
+    o.channel[m] = _mm512_loadu_si512(kPicks.channel[m].data());
   }
+  return o;
+}
+
+// The 64 * kBytes bytes of 64 pixels at `out`, from their colour numbers.
+template <std::size_t kBytes>
+KORVANEL_AVX512 void EmitWide(const WideOutput<kBytes>& o, __m512i numbers, std::uint8_t* out) {
+  for (std::size_t m = 0; m < kBytes; ++m) {
+    const __m512i index =
+        _mm512_or_si512(_mm512_permutexvar_epi8(o.pixel[m], numbers), o.channel[m]);
+    _mm512_storeu_si512(out + 64 * m, _mm512_permutexvar_epi8(index, o.channels));
+  }
+}
+
+// Permute indices for a text cell row's groups of eight cells: from the cells' 16 bytes,
+// each pixel's attribute (byte 8c + i: cell c's); and from the eight glyphs, 16 bytes a
+// glyph, four to a register, each line's eight glyph bytes (byte 8y + c: cell c's line y) for
+// lines 0-7 and 8-15.
+struct TextPicks {
+  std::array<std::uint8_t, 64> attribute{}, lines[2]{};
+  constexpr TextPicks() {
+    for (std::size_t c = 0; c < 8; ++c)
+      for (std::size_t i = 0; i < 8; ++i) {
+        attribute[8 * c + i] = static_cast<std::uint8_t>(2 * c + 1);
+        for (std::size_t half = 0; half < 2; ++half)
+          lines[half][8 * i + c] =
+              static_cast<std::uint8_t>(64 * (c / 4) + 16 * (c % 4) + 8 * half + i);
+      }
+  }
+};
+static_assert(sizeof(pc::Cell) == 2, "a cell is its character byte and then its attribute byte");
+
+template <std::size_t kBytes>
+__attribute__((target(KORVANEL_AVX512_TARGET))) void ConvertTextAvx512(const pc::ScreenView& view,
+                                                                       std::uint8_t* out) {
+  const std::size_t h = static_cast<std::size_t>(view.font_height);
+  if (h == 0 || h > 16) return ConvertTextAvx2<kBytes>(view, out);
+  static constexpr TextPicks kPicks;
+  TextColours<kBytes>(view, out);  // the rows below the text
+  const WideOutput<kBytes> o = MakeWideOutput<kBytes>(view, 0x0F);
+  const __m512i attribute = _mm512_loadu_si512(kPicks.attribute.data());
+  const __m512i lines_low = _mm512_loadu_si512(kPicks.lines[0].data());
+  const __m512i lines_high = _mm512_loadu_si512(kPicks.lines[1].data());
+  // The affine instruction with this matrix reverses each byte's bits, so that bit i of a
+  // glyph byte is its pixel i.
+  const __m512i reverse = _mm512_set1_epi64(static_cast<long long>(0x8040201008040201ull));
+  const __m512i low_nibble = _mm512_set1_epi8(0x0F), low_three = _mm512_set1_epi8(0x07);
+  const auto glyph_bytes = static_cast<__mmask16>((1u << h) - 1);
+  constexpr std::size_t kColumns = pc::TextScreen::kColumns, kLine = kFrameWidth * kBytes;
+  const pc::TextScreen& text = *view.text;
+  const std::uint8_t* font = view.font.data();
+  alignas(64) std::array<std::uint64_t, 16> lines;
+  for (std::size_t row = 0;
+       row < static_cast<std::size_t>(text.rows()) && (row + 1) * h <= kFrameHeight; ++row) {
+    const pc::Cell* cells = text.cells().data() + row * kColumns;
+    std::uint8_t* group_out = out + row * h * kLine;
+    for (std::size_t g = 0; g < kColumns; g += 8, group_out += 64 * kBytes) {
+      const __m512i attributes = _mm512_permutexvar_epi8(
+          attribute,
+          _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + g))));
+      const __m512i foreground = _mm512_and_si512(attributes, low_nibble);
+      const __m512i background = _mm512_and_si512(_mm512_srli_epi16(attributes, 4), low_three);
+      // Each cell's glyph as 16 bytes, line y at byte y; four glyphs to a register.
+      auto glyph = [&](std::size_t c)
+          __attribute__((target(KORVANEL_AVX512_TARGET), always_inline)) {
+        return _mm_maskz_loadu_epi8(glyph_bytes, font + cells[g + c].character * h);
+      };
+      auto four = [&](std::size_t c)
+          __attribute__((target(KORVANEL_AVX512_TARGET), always_inline)) {
+        return _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_set_m128i(glyph(c + 1), glyph(c))),
+                                  _mm256_set_m128i(glyph(c + 3), glyph(c + 2)), 1);
+      };
+      const __m512i first = four(0), second = four(4);
+      _mm512_store_si512(lines.data(),
+                         _mm512_gf2p8affine_epi64_epi8(
+                             _mm512_permutex2var_epi8(first, lines_low, second), reverse, 0));
+      if (h > 8)
+        _mm512_store_si512(lines.data() + 8,
+                           _mm512_gf2p8affine_epi64_epi8(
+                               _mm512_permutex2var_epi8(first, lines_high, second), reverse, 0));
+      for (std::size_t y = 0; y < h; ++y)
+        EmitWide(o, _mm512_mask_blend_epi8(_cvtu64_mask64(lines[y]), background, foreground),
+                 group_out + y * kLine);
+    }
+  }
+}
+
+template <std::size_t kBytes>
+__attribute__((target(KORVANEL_AVX512_TARGET))) void ConvertAvx512(const pc::ScreenView& view,
+                                                                   std::uint8_t* out) {
+  if (!view.graphics) return ConvertTextAvx512<kBytes>(view, out);
+  const WideOutput<kBytes> o = MakeWideOutput<kBytes>(view, view.plane_mask);
   // Word j's plane p byte into byte 8j + 7 - p, bytes 8j to 8j + 3 zero: the matrices as in
   // ConvertAvx2Gfni, and the same select for the affine instruction.
   alignas(64) std::array<std::uint8_t, 64> spread{};
@@ -591,20 +693,16 @@ __attribute__((target(KORVANEL_AVX512_TARGET))) void ConvertAvx512(const pc::Scr
   const std::uint32_t* planes = view.planes.data();
   for (std::size_t w = 0; w < kWords; w += 8, out += 64 * kBytes) {
     const __m512i words =
-        _mm512_zextsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(planes + w)));
+        _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(planes + w)));
     const __m512i matrices = _mm512_maskz_permutexvar_epi8(kPlaneBytes, spread_words, words);
-    const __m512i numbers = _mm512_gf2p8affine_epi64_epi8(select, matrices, 0);
-    for (std::size_t m = 0; m < kBytes; ++m) {
-      const __m512i index = _mm512_or_si512(_mm512_permutexvar_epi8(pixel[m], numbers), channel[m]);
-      _mm512_storeu_si512(out + 64 * m, _mm512_permutexvar_epi8(index, channels));
-    }
+    EmitWide(o, _mm512_gf2p8affine_epi64_epi8(select, matrices, 0), out);
   }
 }
 
 bool RunsAvx512() {
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni") &&
-         __builtin_cpu_supports("avx2");
+         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+         __builtin_cpu_supports("gfni") && __builtin_cpu_supports("avx2");
 }
 #pragma GCC diagnostic pop
 #endif
