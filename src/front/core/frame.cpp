@@ -547,8 +547,10 @@ bool RunsAvx2Gfni() {
 #define KORVANEL_AVX512 __attribute__((target(KORVANEL_AVX512_TARGET), always_inline)) inline
 // GCC 12's headers make the operand these intrinsics leave undefined by initialising a
 // variable from itself, which its own -Wmaybe-uninitialized then reports.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // For output byte q of the kBytes 64-byte stores of a step: which of the step's pixels it
 // belongs to, and its channel times 16 (for XRGB channel 3 is the zero byte).
@@ -704,7 +706,9 @@ bool RunsAvx512() {
          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
          __builtin_cpu_supports("gfni") && __builtin_cpu_supports("avx2");
 }
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #endif
 
 // Calls put(i, index) for every frame pixel i with the picture's colour index under it.
