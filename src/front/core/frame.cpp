@@ -479,6 +479,11 @@ bool RunsAvx2() {
   return __builtin_cpu_supports("avx2");
 }
 
+// The affine instruction's bit i of output byte k is the parity of (matrix byte 7 - i AND byte
+// k of the other operand); with this operand's byte k = 0x80 >> k that is bit 7 - k (pixel k)
+// of the matrix's plane i.
+constexpr long long kSelectPixels = 0x0102040810204080;
+
 // Plane bytes into the high half of each 64-bit matrix, plane p in byte 7 - p, as the affine
 // instruction's matrix rows: of each lane's words 0 and 1, or 2 and 3.
 constexpr std::array<std::uint8_t, 16> kSpreadFirst = {0x80, 0x80, 0x80, 0x80, 3, 2, 1, 0,
@@ -490,10 +495,7 @@ template <std::size_t kBytes>
 __attribute__((target("avx2,gfni"))) void ConvertAvx2Gfni(const pc::ScreenView& view,
                                                           std::uint8_t* out) {
   if (!view.graphics) return ConvertTextAvx2<kBytes>(view, out);
-  // The affine instruction's bit i of output byte k is the parity of (matrix byte 7 - i AND
-  // byte k of the other operand); with byte k = 0x80 >> k that is bit 7 - k (pixel k) of
-  // plane i.
-  const __m256i select = _mm256_set1_epi64x(0x0102040810204080);
+  const __m256i select = _mm256_set1_epi64x(kSelectPixels);
   const VectorTables t = MakeVectorTables(view, false);
   const __m256i first = Both(kSpreadFirst), second = Both(kSpreadSecond);
   const __m256i fours = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
@@ -622,6 +624,7 @@ struct TextPicks {
   }
 };
 static_assert(sizeof(pc::Cell) == 2, "a cell is its character byte and then its attribute byte");
+static_assert(pc::TextScreen::kColumns % 8 == 0, "a cell row is whole groups of eight cells");
 
 template <std::size_t kBytes>
 __attribute__((target(KORVANEL_AVX512_TARGET))) void ConvertTextAvx512(const pc::ScreenView& view,
@@ -630,6 +633,7 @@ __attribute__((target(KORVANEL_AVX512_TARGET))) void ConvertTextAvx512(const pc:
   if (h == 0 || h > 16) return ConvertTextAvx2<kBytes>(view, out);
   static constexpr TextPicks kPicks;
   TextColours<kBytes>(view, out);  // the rows below the text
+  // Text takes the palette of each of the sixteen numbers, whatever planes the adapter has.
   const WideOutput<kBytes> o = MakeWideOutput<kBytes>(view, 0x0F);
   const __m512i attribute = _mm512_loadu_si512(kPicks.attribute.data());
   const __m512i lines_low = _mm512_loadu_si512(kPicks.lines[0].data());
@@ -684,14 +688,17 @@ __attribute__((target(KORVANEL_AVX512_TARGET))) void ConvertAvx512(const pc::Scr
   if (!view.graphics) return ConvertTextAvx512<kBytes>(view, out);
   const WideOutput<kBytes> o = MakeWideOutput<kBytes>(view, view.plane_mask);
   // Word j's plane p byte into byte 8j + 7 - p, bytes 8j to 8j + 3 zero: the matrices as in
-  // ConvertAvx2Gfni, and the same select for the affine instruction.
-  alignas(64) std::array<std::uint8_t, 64> spread{};
-  for (std::size_t j = 0; j < 8; ++j)
-    for (std::size_t p = 0; p < 4; ++p)
-      spread[8 * j + 7 - p] = static_cast<std::uint8_t>(4 * j + p);
-  const __m512i spread_words = _mm512_load_si512(spread.data());
+  // ConvertAvx2Gfni.
+  static constexpr std::array<std::uint8_t, 64> kMatrixRows = [] {
+    std::array<std::uint8_t, 64> spread{};
+    for (std::size_t j = 0; j < 8; ++j)
+      for (std::size_t p = 0; p < 4; ++p)
+        spread[8 * j + 7 - p] = static_cast<std::uint8_t>(4 * j + p);
+    return spread;
+  }();
+  const __m512i spread_words = _mm512_loadu_si512(kMatrixRows.data());
   constexpr __mmask64 kPlaneBytes = 0xF0F0F0F0F0F0F0F0ull;
-  const __m512i select = _mm512_set1_epi64(0x0102040810204080);
+  const __m512i select = _mm512_set1_epi64(kSelectPixels);
   const std::uint32_t* planes = view.planes.data();
   for (std::size_t w = 0; w < kWords; w += 8, out += 64 * kBytes) {
     const __m512i words =
