@@ -16,6 +16,8 @@
 
 namespace korvanel::pc {
 
+class GraphicsText;
+
 // A picture of a mode the EGA has not (256 colours, the CGA's and the Tandy's modes), which
 // a tool shows in place of the PC's screen: width x height colour indexes, row by row, each
 // into palette (8-bit red, green and blue), filling the whole 4:3 screen.
@@ -35,6 +37,8 @@ struct ScreenView {
   // k; pixel row y starts at word 80 * y. Planes outside plane_mask are not shown.
   std::span<const std::uint32_t> planes;
   std::uint8_t plane_mask = 0x0F;
+  // Graphics mode: what the screen says as text, the characters written and the pictures put.
+  const GraphicsText* graphics_text = nullptr;
   // With graphics: a picture shown in place of the planes, when it has pixels.
   PictureView picture;
   std::array<std::uint8_t, 16> palette{};  // 6-bit rgbRGB values

@@ -61,6 +61,11 @@ void Runtime::LoadImageFile(std::string_view name, ImageBuffer& buffer, CallSite
     failed_load_ = FailedLoad{std::string(name), pc_.files().last_path(), std::move(why), error};
     RaiseRunTimeError(error, site);
   }
+  // Named as DOS names it, whatever the letter case the program gave.
+  pc::BlockText text;
+  for (const char c : name)
+    text.file.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  buffer.set_text(std::move(text));
 }
 
 }  // namespace korvanel::runtime

@@ -32,7 +32,7 @@ const char* const kHelp =
     "  --keys \"TOKENS\"   the key presses of a headless run (see below)\n"
     "  --shots DIR       write DIR/01.png, 02.png, ... as each key wait begins (the notice's\n"
     "                    wait is 01) and DIR/end.png as the program ends: 640x350, 16\n"
-    "                    palette colours\n"
+    "                    palette colours; beside each its text (01.txt, ..., end.txt)\n"
     "  --shots-aspect A  square (default) or 4:3: each shot 640x480, its rows repeated evenly\n"
     "                    (sharp pixels), the shape the PC's monitor showed\n"
     "  --dir DIR         the directory that holds the image files, the PC's disk: a file\n"

@@ -10,6 +10,7 @@
 
 #include "front/core/frame.hpp"
 #include "front/core/output_file.hpp"
+#include "front/core/screen_text.hpp"
 #include "pc/program_end.hpp"
 
 namespace korvanel::front {
@@ -112,32 +113,47 @@ std::vector<std::uint8_t> EncodeScreenPng(const pc::ScreenView& view, std::strin
   return bytes;
 }
 
-std::string WriteScreenPng(const pc::ScreenView& view, const std::filesystem::path& path,
-                           ShotShape shape) {
-  std::string error;
-  const std::vector<std::uint8_t> bytes = EncodeScreenPng(view, error, shape);
-  if (!error.empty()) return path.string() + ": " + error;
+namespace {
+
+std::string WriteWhole(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   OutputFile file;
-  error = file.Open(path);
+  std::string error = file.Open(path);
   if (error.empty()) error = file.Write(bytes);
   if (error.empty()) error = file.Commit();
   return error;
 }
 
+}  // namespace
+
+std::string WriteScreenPng(const pc::ScreenView& view, const std::filesystem::path& path,
+                           ShotShape shape) {
+  std::string error;
+  const std::vector<std::uint8_t> bytes = EncodeScreenPng(view, error, shape);
+  if (!error.empty()) return path.string() + ": " + error;
+  return WriteWhole(path, bytes);
+}
+
+std::string WriteScreenText(const pc::ScreenView& view, const std::filesystem::path& path) {
+  const std::string text = ScreenText(view);
+  return WriteWhole(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
 void ShotSeries::WaitBegins(pc::HostLink& pc) {
   ++waits_seen_;
   char name[16];
-  std::snprintf(name, sizeof name, "%02d.png", waits_seen_);
+  std::snprintf(name, sizeof name, "%02d", waits_seen_);
   Shot(pc, name);
 }
 
 void ShotSeries::ProgramEnds(pc::HostLink& pc) {
-  Shot(pc, "end.png");
+  Shot(pc, "end");
 }
 
 void ShotSeries::Shot(pc::HostLink& pc, const std::string& name) {
   if (!dir_) return;
-  const std::string error = WriteScreenPng(pc.Screen(), *dir_ / name, shape_);
+  const pc::ScreenView view = pc.Screen();
+  std::string error = WriteScreenPng(view, *dir_ / (name + ".png"), shape_);
+  if (error.empty()) error = WriteScreenText(view, *dir_ / (name + ".txt"));
   if (!error.empty()) {
     std::fprintf(stderr, "korvanel: %s\n", error.c_str());
     throw pc::ProgramEnd{2};

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "front/terminal/cp437.hpp"
+#include "front/core/cp437.hpp"
 
 namespace korvanel::front {
 
