@@ -127,8 +127,7 @@ BlockText GraphicsText::Take(int x1, int y1, int x2, int y2) const {
     for (int column = 0; column < kColumns; ++column) {
       const std::uint8_t c = cells_[static_cast<std::size_t>(row * kColumns + column)];
       const int left = column * kCellWidth, top = row * cell_height_;
-      if (c != ' ' &&
-          Inside(left + kCellWidth / 2, top + cell_height_ / 2, x1, y1, x2, y2))
+      if (c != ' ' && Inside(left + kCellWidth / 2, top + cell_height_ / 2, x1, y1, x2, y2))
         block.characters.push_back({left - x1, top - y1, c});
     }
   }

@@ -13,7 +13,8 @@ constexpr std::uint8_t kImageFileMagic = 0xFD;
 constexpr pc::FileError kBadFile = pc::error::kBadFileMode;
 
 // Loads the file, or gives its error number with why in plain words.
-pc::FileError Load(pc::Files& files, std::string_view name, ImageBuffer& buffer, std::string& why) {
+pc::FileError ReadImageFile(pc::Files& files, std::string_view name, ImageBuffer& buffer,
+                            std::string& why) {
   pc::File file;
   if (const pc::FileError error = files.OpenForReading(name, file)) {
     why = files.last_failure();
@@ -57,7 +58,7 @@ pc::FileError Load(pc::Files& files, std::string_view name, ImageBuffer& buffer,
 
 void Runtime::LoadImageFile(std::string_view name, ImageBuffer& buffer, CallSite site) {
   std::string why;
-  if (const pc::FileError error = Load(pc_.files(), name, buffer, why)) {
+  if (const pc::FileError error = ReadImageFile(pc_.files(), name, buffer, why)) {
     failed_load_ = FailedLoad{std::string(name), pc_.files().last_path(), std::move(why), error};
     RaiseRunTimeError(error, site);
   }

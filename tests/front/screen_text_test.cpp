@@ -116,8 +116,12 @@ TEST(ScreenTextTest, TheGraphicsScreenSaysWhatWasWrittenAndPutThere) {
          m.rt.PrintText("bottom", true);
          m.rt.PrintText("next", false);
        },
-       {"", "", "", "picture PIC.BAX", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
-        "", "", "", "", "bottom", "next"}},
+       {"", "", "",       "picture PIC.BAX",
+        "", "", "",       "",
+        "", "", "",       "",
+        "", "", "",       "",
+        "", "", "",       "",
+        "", "", "bottom", "next"}},
       {"a cleared screen says nothing until written again",
        [](Machine& m) {
          m.PrintAt(5, 5, "before");
@@ -144,9 +148,9 @@ TEST(ScreenTextTest, TheTextScreenSaysItsLegibleCellsInUnicode) {
       pc.text().Put(row, column + static_cast<int>(i),
                     {static_cast<std::uint8_t>(text[i]), attribute});
   };
-  put(0, 2, "\xC9\xCD\xBB \x01", 0x07);  // box corners and a face
-  put(1, 0, "unseen", 0x11);             // blue on blue
-  put(1, 10, "blinking", 0x9F);          // white on blue, blinking
+  put(0, 2, "\xC9\xCD\xBB \x01", 0x07);             // box corners and a face
+  put(1, 0, "unseen", 0x11);                        // blue on blue
+  put(1, 10, "blinking", 0x9F);                     // white on blue, blinking
   put(2, 0, std::string_view("\xFF\0x", 3), 0x07);  // the blank glyphs
   EXPECT_EQ(ScreenLines(pc.Screen()),
             (Lines{"  \u2554\u2550\u2557 \u263A", "          blinking", "  x"}));

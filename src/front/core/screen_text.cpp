@@ -1,7 +1,9 @@
 #include "front/core/screen_text.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <span>
 
 #include "front/core/cp437.hpp"
 #include "pc/graphics_text.hpp"
@@ -17,6 +19,9 @@ constexpr int kCellWidth = 8;
 struct Named {
   int row, column;
   const std::string* file;
+  bool operator<(const Named& other) const {
+    return row != other.row ? row < other.row : column < other.column;
+  }
 };
 
 bool Blank(std::uint8_t character) {
@@ -36,19 +41,19 @@ void DropBlanksAtEnd(std::string& line) {
 
 // A row's characters with the pictures that begin on it set in at their columns, a space
 // between a name and the text on either side.
-template <typename CellAt>
-std::string Line(int row, const CellAt& cell_at, const std::vector<Named>& named) {
+std::string LineOfRow(const std::array<std::uint8_t, kColumns>& cells,
+                      std::span<const Named> named) {
   std::string line;
-  auto picture = std::find_if(named.begin(), named.end(), [&](const Named& n) { return n.row == row; });
+  auto picture = named.begin();
   bool space_after = false;
   for (int column = 0; column <= kColumns; ++column) {
-    for (; picture != named.end() && picture->row == row && picture->column == column; ++picture) {
+    for (; picture != named.end() && picture->column == column; ++picture) {
       if (!line.empty() && line.back() != ' ') line += ' ';
       line += "picture " + *picture->file;
       space_after = true;
     }
     if (column == kColumns) break;
-    const std::uint8_t c = cell_at(row, column);
+    const std::uint8_t c = cells[static_cast<std::size_t>(column)];
     if (space_after && c != ' ') line += ' ';
     space_after = false;
     AppendUtf8(line, Cp437ToUnicode(c));
@@ -61,24 +66,35 @@ std::string Line(int row, const CellAt& cell_at, const std::vector<Named>& named
 
 std::vector<std::string> ScreenLines(const pc::ScreenView& view) {
   std::vector<std::string> lines;
+  std::array<std::uint8_t, kColumns> cells{};
   if (!view.graphics && view.text != nullptr) {
     const pc::TextScreen& text = *view.text;
-    for (int row = 0; row < text.rows(); ++row)
-      lines.push_back(Line(row, [&](int r, int c) { return Legible(text.At(r, c)); }, {}));
+    for (int row = 0; row < text.rows(); ++row) {
+      for (int column = 0; column < kColumns; ++column)
+        cells[static_cast<std::size_t>(column)] = Legible(text.At(row, column));
+      lines.push_back(LineOfRow(cells, {}));
+    }
   } else if (view.graphics && view.graphics_text != nullptr) {
     const pc::GraphicsText& written = *view.graphics_text;
     const int h = written.cell_height();
+    // By row and column; pictures at the same place in the order they were put. There are
+    // few, so each goes straight to its place.
     std::vector<Named> named;
     for (const pc::PlacedPicture& p : written.pictures()) {
-      const int row = std::clamp((p.y + h / 2) / h, 0, written.rows() - 1);
-      const int column = std::clamp(p.x / kCellWidth, 0, kColumns);
-      named.push_back({row, column, &p.file});
+      named.push_back({std::clamp((p.y + h / 2) / h, 0, written.rows() - 1),
+                       std::clamp(p.x / kCellWidth, 0, kColumns), &p.file});
+      for (std::size_t i = named.size() - 1; i > 0 && named[i] < named[i - 1]; --i)
+        std::swap(named[i], named[i - 1]);
     }
-    std::stable_sort(named.begin(), named.end(), [](const Named& a, const Named& b) {
-      return a.row != b.row ? a.row < b.row : a.column < b.column;
-    });
-    for (int row = 0; row < written.rows(); ++row)
-      lines.push_back(Line(row, [&](int r, int c) { return written.At(r, c); }, named));
+    std::size_t first = 0;
+    for (int row = 0; row < written.rows(); ++row) {
+      for (int column = 0; column < kColumns; ++column)
+        cells[static_cast<std::size_t>(column)] = written.At(row, column);
+      std::size_t last = first;
+      while (last < named.size() && named[last].row == row) ++last;
+      lines.push_back(LineOfRow(cells, std::span<const Named>(named.data() + first, last - first)));
+      first = last;
+    }
   }
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;
