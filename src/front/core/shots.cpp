@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "front/core/frame.hpp"
-#include "front/core/output_file.hpp"
 #include "front/core/screen_text.hpp"
+#include "image/output_file.hpp"
 #include "pc/program_end.hpp"
 
 namespace korvanel::front {
@@ -116,7 +116,7 @@ std::vector<std::uint8_t> EncodeScreenPng(const pc::ScreenView& view, std::strin
 namespace {
 
 std::string WriteWhole(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  OutputFile file;
+  image::OutputFile file;
   std::string error = file.Open(path);
   if (error.empty()) error = file.Write(bytes);
   if (error.empty()) error = file.Commit();

@@ -144,7 +144,7 @@ var Module = (function () {
   document.addEventListener('keydown', (e) => {
     if (!running || e.target === screen || e.defaultPrevented || e.isComposing) return;
     if (e.ctrlKey || e.altKey || e.metaKey || kMovingKeys.includes(e.key)) return;
-    const tag = e.target.tagName;
+    const tag = e.target.type === 'file' ? 'BUTTON' : e.target.tagName;
     if (tag === 'INPUT' || tag === 'SELECT' || tag === 'TEXTAREA') return;
     if ((tag === 'BUTTON' || tag === 'A') && (e.key === 'Enter' || e.key === ' ')) return;
     hint.textContent = 'Click the screen to type.';
@@ -319,7 +319,10 @@ var Module = (function () {
         refuse(file.name + ': not a readable PNG');
         return;
       }
-      const {width, height} = bitmap;
+      // Not by destructuring: the optimiser that minifies this script with the PC's drops
+      // a declaration of an object pattern.
+      const width = bitmap.width;
+      const height = bitmap.height;
       if (width > kWidth || height > kHeight) {
         convert(file.name, index, null, width, height);
         return;
