@@ -18,18 +18,11 @@ use; the single file opens from the disk.
 usage: web_e2e.py SITE_DIR SINGLE_HTML KORVANEL BAX ASSETS_DIR
 Needs Debian's python3-selenium, chromium and chromium-driver."""
 import base64
-import functools
-import http.server
 import os
-import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
-import threading
-import time
-import zlib
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -40,82 +33,12 @@ from selenium.webdriver.common.actions.interaction import POINTER_TOUCH
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
+from web_support import (CANVAS_SCRIPT, OVERFLOW_SCRIPT, RING_SCRIPT, fail, kept_in_order, read_png,
+                         rgb_of, ring_problem, serve, spoken, text_lines, until, write_png)
+
 site, single, korvanel, bax, assets = (os.path.abspath(a) for a in sys.argv[1:6])
 work = tempfile.mkdtemp(prefix="korvanel-web-")
 WIDTH, HEIGHT = 640, 350
-
-
-def fail(text):
-    print("FAIL:", text)
-    sys.exit(1)
-
-
-# --- PNG in and out, enough for the shots (palette or 8-bit RGB) and a test picture ---------
-
-def read_png(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        fail(f"{path} is not a PNG")
-    pos, idat, width, height, kind, depth, palette = 8, b"", 0, 0, 0, 8, b""
-    while pos < len(data):
-        length, tag = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if tag == b"IHDR":
-            width, height, depth, kind, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            if interlace or not ((kind in (2, 6) and depth == 8) or
-                                 (kind == 3 and depth in (1, 2, 4, 8))):
-                fail(f"{path}: only 8-bit RGB or RGBA and palette PNGs are read here")
-        elif tag == b"PLTE":
-            palette = body
-        elif tag == b"IDAT":
-            idat += body
-        pos += 12 + length
-    # Bytes a pixel for the filters (at least one), and bytes a row.
-    channels = {2: 3, 6: 4, 3: 1}[kind]
-    stride = (width * channels * depth + 7) // 8
-    raw = zlib.decompress(idat)
-    rows, prior = [], bytearray(stride)
-    for y in range(height):
-        start = y * (stride + 1)
-        kind_of_filter = raw[start]
-        row = bytearray(raw[start + 1:start + 1 + stride])
-        for i in range(stride):
-            left = row[i - channels] if i >= channels else 0
-            up = prior[i]
-            corner = prior[i - channels] if i >= channels else 0
-            if kind_of_filter == 1:
-                row[i] = (row[i] + left) & 255
-            elif kind_of_filter == 2:
-                row[i] = (row[i] + up) & 255
-            elif kind_of_filter == 3:
-                row[i] = (row[i] + (left + up) // 2) & 255
-            elif kind_of_filter == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                pred = left if pa <= pb and pa <= pc else up if pb <= pc else corner
-                row[i] = (row[i] + pred) & 255
-        if kind == 3:
-            per_byte = 8 // depth
-            indices = [(row[x // per_byte] >> (8 - depth * (x % per_byte + 1))) & ((1 << depth) - 1)
-                       for x in range(width)]
-            rows.append(b"".join(palette[3 * n:3 * n + 3] for n in indices))
-        else:
-            rows.append(bytes(row))
-        prior = row
-    pixels = b"".join(rows)
-    if channels == 4:
-        pixels = b"".join(pixels[i:i + 3] for i in range(0, len(pixels), 4))
-    return width, height, pixels
-
-
-def write_png(path, width, height, rgb):
-    def chunk(tag, body):
-        return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body))
-    raw = b"".join(b"\0" + rgb[y * width * 3:(y + 1) * width * 3] for y in range(height))
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-                + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
 # --- the native runs the page is held against ---------------------------------------------
@@ -144,15 +67,7 @@ shutil.copytree(site, missing)
 os.remove(os.path.join(missing, "PNTCAN.BAX"))
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
-                                         functools.partial(QuietHandler, directory=root))
-threading.Thread(target=server.serve_forever, daemon=True).start()
-base = f"http://127.0.0.1:{server.server_address[1]}"
+server, base = serve(root)
 
 options = webdriver.ChromeOptions()
 for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -164,16 +79,6 @@ if hasattr(os, "geteuid") and os.geteuid() == 0:
 options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
 driver = webdriver.Chrome(service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"),
                           options=options)
-
-
-def until(what, condition, seconds=60):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.02)
-    fail(f"{what}: not within {seconds} s")
 
 
 def dataset(name):
@@ -191,13 +96,7 @@ def ended(code):
 
 
 def canvas():
-    text = driver.execute_script("""
-        const d = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 350).data;
-        let s = '';
-        for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
-        return btoa(s);""")
-    rgba = base64.b64decode(text)
-    return b"".join(rgba[i:i + 3] for i in range(0, len(rgba), 4))
+    return rgb_of(driver.execute_script(CANVAS_SCRIPT))
 
 
 def same_as(shot, what):
@@ -239,17 +138,6 @@ def keys(*sequence):
 # --- the screen's text, as the accessibility tree holds it ----------------------------------
 
 REGION = "Text on the PC's screen"
-
-
-def spoken(line):
-    return " ".join(line.split())
-
-
-def text_lines(path, as_spoken=True):
-    """The lines of a headless run's text file that hold anything, as the page's region holds
-    them (whitespace collapsed, as read out), or as written."""
-    with open(path, encoding="utf-8") as f:
-        return [spoken(line) if as_spoken else line for line in f.read().splitlines() if line.strip()]
 
 
 def region_node():
@@ -296,15 +184,6 @@ def new_lines():
         "return Array.from(document.getElementById('screen-text').children).filter(p => !p.seen).length")
 
 
-def kept_in_order(a, b):
-    """How many lines of a stay in b, in order (the longest common subsequence)."""
-    common = [[0] * (len(b) + 1) for _ in range(len(a) + 1)]
-    for i in range(len(a) - 1, -1, -1):
-        for j in range(len(b) - 1, -1, -1):
-            common[i][j] = common[i + 1][j + 1] + 1 if a[i] == b[j] else max(common[i + 1][j], common[i][j + 1])
-    return common[0][0]
-
-
 def asleep():
     return driver.execute_script("return Module.page.asleep()")
 
@@ -320,23 +199,10 @@ def active_id():
     return driver.execute_script("return document.activeElement ? document.activeElement.id : ''")
 
 
-def luminance(colour):
-    def channel(c):
-        c /= 255
-        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
-    r, g, b = (int(v) for v in re.findall(r"[\d.]+", colour)[:3])
-    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b)
-
-
 def ring_stands_out(what):
-    """The focused element's outline: solid, 2 px at least, 3:1 against the page behind it."""
-    style = driver.execute_script("""
-        const s = getComputedStyle(document.activeElement);
-        return [s.outlineStyle, s.outlineWidth, s.outlineColor, getComputedStyle(document.body).backgroundColor];""")
-    ring, page = luminance(style[2]), luminance(style[3])
-    contrast = (max(ring, page) + 0.05) / (min(ring, page) + 0.05)
-    if style[0] == "none" or float(style[1].removesuffix("px")) < 2 or contrast < 3:
-        fail(f"{what}: the focus ring is {style[:3]} on {style[3]}, contrast {contrast:.1f}:1")
+    problem = ring_problem(driver.execute_script(RING_SCRIPT))
+    if problem:
+        fail(f"{what}: {problem}")
 
 
 def touch(*gestures):
@@ -355,17 +221,7 @@ def touch(*gestures):
 
 def no_overflow(what):
     """Nothing of the page (the unseen text aside) reaches past the viewport's sides."""
-    wide = driver.execute_script("""
-        const width = document.documentElement.clientWidth;
-        const out = [];
-        if (document.documentElement.scrollWidth > width) out.push('the page scrolls sideways');
-        for (const e of document.body.querySelectorAll('*')) {
-          if (e.closest('.unseen') || e.closest('[hidden]')) continue;
-          const r = e.getBoundingClientRect();
-          if (r.width > 0 && (r.left < -0.5 || r.right > width + 0.5))
-            out.push((e.id || e.tagName) + ' ' + Math.round(r.left) + '..' + Math.round(r.right));
-        }
-        return out;""")
+    wide = driver.execute_script(OVERFLOW_SCRIPT)
     if wide:
         fail(f"{what}: wider than the viewport: {wide}")
 
