@@ -30,7 +30,7 @@ TEST(HelpTest, HelpBesideAnUnknownOptionIsABadCommandLine) {
     const auto run = RunTool(c.args);
     EXPECT_EQ(run.status, c.status) << run.err;
     if (c.status == 0) {
-      EXPECT_NE(run.out.find("Usage"), std::string::npos) << run.out;
+      EXPECT_TRUE(run.out.starts_with("usage: bax ")) << run.out;
     } else {
       EXPECT_TRUE(run.out.empty()) << run.out;
       EXPECT_TRUE(run.err.starts_with("bax: unknown option -")) << run.err;

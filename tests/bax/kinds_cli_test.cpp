@@ -266,7 +266,11 @@ TEST(KindsCliTest, VersionAndBadOptionValues) {
     const char* message;
   };
   const Case cases[] = {
-      {{"info", "--mode", "ega15", bax}, "no kind ega15"},
+      {{"info", "--mode", "ega15", bax},
+       "--mode takes ega16, vga256, tandy16, cga4, cga2, "
+       "vga256-screen, cga4-screen, cga2-screen, "
+       "tandy160-screen, tandy320-screen, text80, text40 or "
+       "palette, not 'ega15'"},
       {{"topng", "--cga-palette", "2", bax, (dir / "o.png").string()}, "--cga-palette"},
       {{"topng", "--stride", "0", bax, (dir / "o.png").string()}, "--stride"},
       {{"topng", bax}, "IN and OUT"},

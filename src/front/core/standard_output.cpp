@@ -1,0 +1,39 @@
+#include "front/core/standard_output.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+namespace korvanel::front {
+
+void HoldStandardStreams() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is the one missing, as the smaller ones are open by now.
+    const int stand_in = ::open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY));
+    if (stand_in >= 0 && stand_in != fd) {
+      ::dup2(stand_in, fd);
+      ::close(stand_in);
+    }
+  }
+}
+
+bool FlushedStandardOutput(std::ostream& out, std::ostream& err, std::string_view program) {
+  errno = 0;
+  out.flush();
+  bool arrived = !out.fail();
+  if (&out == &std::cout) arrived = std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && arrived;
+  if (arrived) return true;
+  const int reason = errno;
+  err << program << ": cannot write standard output"
+      << (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()) << "\n";
+  err.flush();
+  return false;
+}
+
+}  // namespace korvanel::front
