@@ -24,7 +24,8 @@ void HoldStandardStreams() {
 }
 
 bool FlushedStandardOutput(std::ostream& out, std::ostream& err, std::string_view program) {
-  errno = 0;
+  // errno is left as it is: the write that failed may be an earlier one, once the buffer
+  // filled, and its reason is the one to tell.
   out.flush();
   bool arrived = !out.fail();
   if (&out == &std::cout) arrived = std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && arrived;
