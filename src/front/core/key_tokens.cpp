@@ -4,34 +4,11 @@
 #include <array>
 #include <cctype>
 
+#include "front/core/key_places.hpp"
+
 namespace korvanel::front {
 
 namespace {
-
-struct NamedKey {
-  std::string_view name;
-  std::uint8_t scan;
-  bool extended;
-};
-
-constexpr std::array<NamedKey, 32> kNamedKeys{{
-    {"space", pc::scan::kSpace, false},     {"esc", pc::scan::kEscape, false},
-    {"enter", pc::scan::kEnter, false},     {"tab", pc::scan::kTab, false},
-    {"bksp", pc::scan::kBackspace, false},  {"f1", pc::scan::kF1, false},
-    {"f2", pc::scan::kF2, false},           {"f3", pc::scan::kF3, false},
-    {"f4", pc::scan::kF4, false},           {"f5", pc::scan::kF5, false},
-    {"f6", pc::scan::kF6, false},           {"f7", pc::scan::kF7, false},
-    {"f8", pc::scan::kF8, false},           {"f9", pc::scan::kF9, false},
-    {"f10", pc::scan::kF10, false},         {"f11", pc::scan::kF11, false},
-    {"f12", pc::scan::kF12, false},         {"up", pc::scan::kUp, true},
-    {"down", pc::scan::kDown, true},        {"left", pc::scan::kLeft, true},
-    {"right", pc::scan::kRight, true},      {"home", pc::scan::kHome, true},
-    {"end", pc::scan::kEnd, true},          {"pgup", pc::scan::kPageUp, true},
-    {"pgdn", pc::scan::kPageDown, true},    {"ins", pc::scan::kInsert, true},
-    {"del", pc::scan::kDelete, true},       {"shift", pc::scan::kLeftShift, false},
-    {"ctrl", pc::scan::kCtrl, false},       {"alt", pc::scan::kAlt, false},
-    {"break", pc::scan::kScrollLock, true}, {"comma", pc::scan::kComma, false},
-}};
 
 struct Modifier {
   std::string_view prefix;
@@ -44,7 +21,7 @@ constexpr std::array<Modifier, 3> kModifiers{
 // refused before it is looked at.
 constexpr std::size_t kLongestName = [] {
   std::size_t longest = 0;
-  for (const NamedKey& key : kNamedKeys) longest = std::max(longest, key.name.size());
+  for (const KeyPlace& place : kKeyPlaces) longest = std::max(longest, place.token.size());
   for (const Modifier& modifier : kModifiers) longest += modifier.prefix.size();
   return longest;
 }();
@@ -82,12 +59,7 @@ std::optional<KeyPress> BuildKey(std::string_view name) {
     shifted.push_back({pc::scan::kLeftShift, false, false});
     return shifted;
   }
-  for (const NamedKey& key : kNamedKeys) {
-    if (key.name == name) {
-      if (key.name == "break") return std::nullopt;  // only as ctrl+break
-      return Tap(key.scan, key.extended);
-    }
-  }
+  if (const KeyPlace* place = PlaceForToken(name)) return Tap(place->scan, place->extended);
   return std::nullopt;
 }
 
