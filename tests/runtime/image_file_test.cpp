@@ -55,7 +55,28 @@ class ImageFileTest : public ::testing::Test {
     EXPECT_EQ(machine.files().open_count(), 0);
     return error;
   }
+  // The file CASE.BAX named as the one that ended the run, with why.
+  void ExpectBlamed(const Runtime& rt, int error, const std::string& why) {
+    ASSERT_TRUE(rt.failed_load());
+    EXPECT_EQ(rt.failed_load()->name, "case.bax");
+    EXPECT_EQ(rt.failed_load()->path, dir_ / "CASE.BAX");
+    EXPECT_EQ(rt.failed_load()->error, error);
+    EXPECT_EQ(rt.failed_load()->why, why);
+  }
   fs::path dir_;
+};
+
+// A PC on the fixture's folder, with its run-time.
+struct Machine {
+  explicit Machine(const fs::path& dir) : pc(Config(dir), host), rt(pc) {}
+  static pc::PcConfig Config(const fs::path& dir) {
+    pc::PcConfig config;
+    config.directory = dir;
+    return config;
+  }
+  testing::NullHost host;
+  pc::Pc pc;
+  Runtime rt;
 };
 
 // An image file: magic, segment, offset, the length field, then the data as given.
@@ -138,20 +159,12 @@ TEST_F(ImageFileTest, AFailedLoadIsKeptWithWhyInPlainWords) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     Write("CASE.BAX", c.file);
-    testing::NullHost host;
-    pc::PcConfig config;
-    config.directory = dir_;
-    pc::Pc machine(config, host);
-    Runtime rt(machine);
+    Machine m(dir_);
     ImageBuffer buffer(c.words);
     ::testing::internal::CaptureStdout();
-    EXPECT_THROW(rt.LoadImageFile("case.bax", buffer), pc::ProgramEnd);
+    EXPECT_THROW(m.rt.LoadImageFile("case.bax", buffer), pc::ProgramEnd);
     ::testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(rt.failed_load());
-    EXPECT_EQ(rt.failed_load()->name, "case.bax");
-    EXPECT_EQ(rt.failed_load()->path, dir_ / "CASE.BAX");
-    EXPECT_EQ(rt.failed_load()->error, c.error);
-    EXPECT_EQ(rt.failed_load()->why, c.why);
+    ExpectBlamed(m.rt, c.error, c.why);
   }
 }
 
@@ -183,32 +196,24 @@ TEST_F(ImageFileTest, ABlockThatCannotBePutNamesTheFileItCameFrom) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     Write("CASE.BAX", c.file);
-    testing::NullHost host;
-    pc::PcConfig config;
-    config.directory = dir_;
-    pc::Pc machine(config, host);
-    Runtime rt(machine);
-    rt.SetMode(9);
+    Machine m(dir_);
+    m.rt.SetMode(9);
     ImageBuffer buffer(20);
     ::testing::internal::CaptureStdout();
-    rt.LoadImageFile("case.bax", buffer);
+    m.rt.LoadImageFile("case.bax", buffer);
     if (c.got_over) {
-      rt.GetBlock(0, 0, 7, 0, buffer);
+      m.rt.GetBlock(0, 0, 7, 0, buffer);
       buffer.bytes()[0] = 0;  // a 0-wide block of the program's own making
     }
-    EXPECT_THROW(rt.PutBlock(10, 20, buffer, PutPset), pc::ProgramEnd);
-    const std::string report = machine.console_transcript();
+    EXPECT_THROW(m.rt.PutBlock(10, 20, buffer, PutPset), pc::ProgramEnd);
+    const std::string report = m.pc.console_transcript();
     ::testing::internal::GetCapturedStdout();
     EXPECT_NE(report.find("Error 05"), std::string::npos) << report;
     if (c.why.empty()) {
-      EXPECT_FALSE(rt.failed_load());
-      continue;
+      EXPECT_FALSE(m.rt.failed_load());
+    } else {
+      ExpectBlamed(m.rt, 5, c.why);
     }
-    ASSERT_TRUE(rt.failed_load());
-    EXPECT_EQ(rt.failed_load()->name, "case.bax");
-    EXPECT_EQ(rt.failed_load()->path, dir_ / "CASE.BAX");
-    EXPECT_EQ(rt.failed_load()->error, 5);
-    EXPECT_EQ(rt.failed_load()->why, c.why);
   }
 }
 
