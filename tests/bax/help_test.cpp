@@ -40,5 +40,35 @@ TEST(HelpTest, HelpBesideAnUnknownOptionIsABadCommandLine) {
   }
 }
 
+// The help reads as a person writes it: the options by the names of their values, without the
+// parser's notes of types, ranges and exclusions.
+TEST(HelpTest, HelpHasNoParserNotes) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"},
+                                             {"info", "--help"},
+                                             {"topng", "--help"},
+                                             {"frompng", "--help"},
+                                             {"view", "--help"}}) {
+    SCOPED_TRACE(args[0]);
+    const auto run = RunTool(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* note : {" TEXT", " UINT", ":INT", "Excludes", "REQUIRED", "[Option Group",
+                             "SUBCOMMAND", "[OPTIONS]"})
+      EXPECT_EQ(run.out.find(note), std::string::npos) << note << " in " << run.out;
+  }
+}
+
+// --help and --version into a stream that takes nothing: exit code 1 and one line, as a
+// failed write of standard output is no success.
+TEST(HelpTest, AFailedWriteOfHelpOrVersionIsExitCodeOne) {
+  for (const char* flag : {"--help", "--version", "-h"}) {
+    std::ostream lost(nullptr);  // every write fails
+    std::ostringstream err;
+    const char* argv[] = {"bax", flag};
+    EXPECT_EQ(RunBax(2, argv, lost, err), 1) << flag;
+    EXPECT_EQ(err.str(), "bax: cannot write standard output\n");
+  }
+}
+
 }  // namespace
 }  // namespace korvanel::bax

@@ -282,6 +282,16 @@ TEST(KindsCliTest, VersionAndBadOptionValues) {
       {{"frompng", "--mode", "cga4-screen", "--mask", (dir / "M.BAX").string(), png, out},
        "is a screen dump"},
       {{"view", "--scale", "0", bax}, "--scale"},
+      // A single-valued option given twice, whatever the two values.
+      {{"topng", "--scale", "2", "--scale", "3", bax, (dir / "o.png").string()},
+       "bax: --scale is given twice; give it once; see bax topng --help"},
+      {{"frompng", "--dither", "none", png, out, "--dither", "none"}, "--dither is given twice"},
+      {{"info", "--stride", "8", "--stride", "9", bax}, "--stride is given twice"},
+      {{"topng", "--out-dir", "a", "--out-dir", "b", bax}, "--out-dir is given twice"},
+      {{"frompng", "--mask", "m1", "--mask", "m2", png, out}, "--mask is given twice"},
+      {{"view", "--mode", "ega16", "--mode", "ega16", bax}, "--mode is given twice"},
+      {{"view", "--window", "--terminal", bax}, "--window and --terminal cannot be used together"},
+      {{"frompng", png, out, "extra"}, "unexpected word 'extra'; see bax frompng --help"},
   };
   for (const Case& c : cases) {
     std::string line;

@@ -196,6 +196,27 @@ TEST(OptionsTest, SaysWhatIsWrongWithAPath) {
   }
 }
 
+// The help reads as a person writes it: every option with its value's name, no notes of the
+// parser's, no line wider than the rest.
+TEST(OptionsTest, HelpNamesEveryOptionWithoutParserNotes) {
+  const std::string help = CommandLineHelp();
+  for (const char* option :
+       {"--window", "--terminal", "--headless", "--keys \"TOKENS\"", "--shots DIR",
+        "--shots-aspect A", "--dir DIR", "--picture NAME=FILE", "--start N", "-h, --help",
+        "-V, --version", "--fullscreen", "--scale N", "--aspect A", "--terminal-graphics G"})
+    EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos) << option;
+  for (const char* note :
+       {" TEXT", " UINT", ":INT", "Excludes", "REQUIRED", "[Option Group", "[OPTIONS]"})
+    EXPECT_EQ(help.find(note), std::string::npos) << note;
+  std::size_t widest = 0;
+  for (std::size_t at = 0, end; at < help.size(); at = end + 1) {
+    end = help.find('\n', at);
+    if (end == std::string::npos) end = help.size();
+    widest = std::max(widest, end - at);
+  }
+  EXPECT_LE(widest, 92u);
+}
+
 TEST(OptionsTest, ChoosesWindowThenTerminalThenNone) {
   EXPECT_EQ(ChooseFrontend(true, true), Frontend::kWindow);
   EXPECT_EQ(ChooseFrontend(false, true), Frontend::kTerminal);

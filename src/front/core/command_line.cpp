@@ -81,7 +81,8 @@ class HelpFormatter final : public CLI::FormatterBase {
 
 // The option an error of CLI11's is about: its messages begin with the option's name and a
 // colon (a flag given a value: with its name without dashes and a space). The longest name
-// that fits, so that --shots-aspect is not taken for --shots.
+// that fits, so that --shots-aspect is not taken for --shots; of the program and the command
+// given, as other commands may have options of the same name.
 const CLI::Option* OptionOf(const CLI::App& app, const std::string& message) {
   const CLI::Option* found = nullptr;
   std::size_t found_length = 0;
@@ -93,7 +94,8 @@ const CLI::Option* OptionOf(const CLI::App& app, const std::string& message) {
   };
   std::vector<const CLI::App*> apps{&app};
   for (std::size_t i = 0; i < apps.size(); ++i) {
-    for (const CLI::App* sub : apps[i]->get_subcommands({})) apps.push_back(sub);
+    for (const CLI::App* sub : apps[i]->get_subcommands({}))
+      if (sub->parsed()) apps.push_back(sub);
     for (const CLI::Option* option : apps[i]->get_options()) {
       fits(option, option->get_name() + ":");
       if (option->get_expected_max() == 0)

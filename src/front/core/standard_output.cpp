@@ -25,12 +25,13 @@ void HoldStandardStreams() {
 
 bool FlushedStandardOutput(std::ostream& out, std::ostream& err, std::string_view program) {
   // errno is left as it is: the write that failed may be an earlier one, once the buffer
-  // filled, and its reason is the one to tell.
+  // filled, and its reason is the one to tell. Only C's stdout beneath std::cout sets it.
   out.flush();
   bool arrived = !out.fail();
-  if (&out == &std::cout) arrived = std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && arrived;
+  const bool stdio = &out == &std::cout;
+  if (stdio) arrived = std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && arrived;
   if (arrived) return true;
-  const int reason = errno;
+  const int reason = stdio ? errno : 0;
   err << program << ": cannot write standard output"
       << (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()) << "\n";
   err.flush();
