@@ -110,10 +110,16 @@ void WriteSheet(const fs::path& path, std::size_t blocks) {
   out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
-void TopngAll(benchmark::State& state) {
+// In the temporary folder, on the disk, and in /dev/shm, in memory: the disk's own cost of a
+// large folder grows with it, which the one in memory shows apart from the tool's.
+void TopngAll(benchmark::State& state, const char* where) {
   const auto blocks = static_cast<std::size_t>(state.range(0));
-  const fs::path dir =
-      fs::temp_directory_path() / ("korvanel-bax-all-bench-" + std::to_string(getpid()));
+  const fs::path base = where[0] == '\0' ? fs::temp_directory_path() : fs::path(where);
+  if (!fs::is_directory(base)) {
+    state.SkipWithError(("no " + base.string()).c_str());
+    return;
+  }
+  const fs::path dir = base / ("korvanel-bax-all-bench-" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir / "out");
   WriteSheet(dir / "SHEET.BAX", blocks);
@@ -139,7 +145,16 @@ void TopngAll(benchmark::State& state) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(TopngAll)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TopngAll, disk, "")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TopngAll, memory, "/dev/shm")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(TopngOutDir, realworld_bsave, "realworld-bsave")
     ->UseManualTime()
