@@ -16,12 +16,14 @@
 #include <thread>
 
 #include "bax/bax_test_support.hpp"
-#include "bax/bsave_file.hpp"
-#include "bax/convert.hpp"
-#include "bax/png_io.hpp"
+#include "image/bsave_file.hpp"
+#include "image/convert.hpp"
+#include "image/png_io.hpp"
 
 namespace korvanel::bax {
 namespace {
+
+using namespace image;
 
 namespace fs = std::filesystem;
 using testing::ReadBytes;
@@ -262,12 +264,6 @@ TEST(BaxFilesTest, DashReadsStandardInputAndWritesStandardOutput) {
     EXPECT_NE(message.find("standard output is a terminal"), std::string::npos) << message;
   }
 }
-
-}  // namespace
-}  // namespace korvanel::bax
-
-namespace korvanel::bax {
-namespace {
 
 // The shell's standard error of a command, and its exit code.
 struct ShellRun {

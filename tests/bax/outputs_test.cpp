@@ -14,15 +14,16 @@
 #include <vector>
 
 #include "bax/bax_test_support.hpp"
-#include "bax/bsave_file.hpp"
-#include "front/core/output_file.hpp"
+#include "image/bsave_file.hpp"
+#include "image/output_file.hpp"
 #include "support/small_disk.hpp"
 
 namespace korvanel::bax {
 namespace {
 
+using namespace image;
+
 namespace fs = std::filesystem;
-using front::OutputStep;
 using korvanel::testing::SmallDisk;
 using testing::MakePng;
 using testing::ReadBytes;
@@ -88,8 +89,8 @@ int RunInChild(const std::vector<std::string>& args, const HookPlan& plan) {
   if (child == 0) {
     g_plan = plan;
     g_seen = 0;
-    front::SetOutputTestHook(PlannedStep);
-    front::RemoveTemporariesOnEndingSignals();
+    image::SetOutputTestHook(PlannedStep);
+    image::RemoveTemporariesOnEndingSignals();
     std::_Exit(RunTool(args).status);
   }
   int status = 0;
@@ -101,9 +102,9 @@ int RunInChild(const std::vector<std::string>& args, const HookPlan& plan) {
 testing::Run RunWithHook(const std::vector<std::string>& args, const HookPlan& plan) {
   g_plan = plan;
   g_seen = 0;
-  front::SetOutputTestHook(PlannedStep);
+  image::SetOutputTestHook(PlannedStep);
   testing::Run run = RunTool(args);
-  front::SetOutputTestHook(nullptr);
+  image::SetOutputTestHook(nullptr);
   return run;
 }
 
@@ -117,11 +118,16 @@ struct Sheets {
     fs::create_directory(out);
   }
   std::vector<std::string> All() const {
-    return {"topng", "--mode", "cga2", "--all", (dir / "A.BAX").string(),
-            (out / "A.BAX.png").string()};
+    return {
+        "topng", "--mode", "cga2", "--all", (dir / "A.BAX").string(), (out / "A.BAX.png").string()};
   }
   std::vector<std::string> OutDir() const {
-    return {"topng", "--mode", "cga2", "--out-dir", out.string(), (dir / "A.BAX").string(),
+    return {"topng",
+            "--mode",
+            "cga2",
+            "--out-dir",
+            out.string(),
+            (dir / "A.BAX").string(),
             (dir / "B.BAX").string()};
   }
 };
@@ -218,15 +224,17 @@ TEST(BaxOutputsTest, AFullDiskKeepsNoPartOfAFilesPictures) {
   SmallDisk disk(s.dir / "disk", "64k");
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << disk.why_not();
   WriteBytes(s.dir / "BIG.BAX", Sheet(250));
-  const testing::Run run = RunTool({"topng", "--mode", "cga2", "--out-dir", (s.dir / "disk").string(),
-                                    (s.dir / "A.BAX").string(), (s.dir / "BIG.BAX").string()});
+  const testing::Run run =
+      RunTool({"topng", "--mode", "cga2", "--out-dir", (s.dir / "disk").string(),
+               (s.dir / "A.BAX").string(), (s.dir / "BIG.BAX").string()});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
   EXPECT_EQ(PresentOf(s.dir / "disk", "A.BAX", 4), 4u);
   EXPECT_EQ(PresentOf(s.dir / "disk", "BIG.BAX", 250), 0u);
   EXPECT_EQ(NamesIn(s.dir / "disk").size(), 4u);
-  const testing::Run all = RunTool(
-      {"topng", "--mode", "cga2", "--all", (s.dir / "BIG.BAX").string(), (s.dir / "disk" / "big.png").string()});
+  const testing::Run all =
+      RunTool({"topng", "--mode", "cga2", "--all", (s.dir / "BIG.BAX").string(),
+               (s.dir / "disk" / "big.png").string()});
   EXPECT_EQ(all.status, 1);
   EXPECT_EQ(NamesIn(s.dir / "disk").size(), 4u);
 }
@@ -242,9 +250,8 @@ TEST(BaxOutputsTest, TheTemporariesOfAWriterKilledOutrightAreRemovedByTheNextRun
   const std::vector<std::string> kept{living, ".y.png.partial-1x-abcdefgh", "notes.txt"};
   for (const std::string& name : kept) WriteBytes(s.out / name, {'k'});
   const std::string bax = std::string(KORVANEL_BINARY_DIR) + "/bax";
-  const int ran = std::system((bax + " topng " + (s.dir / "B.BAX").string() + " " +
-                               (s.out / "b.png").string())
-                                  .c_str());
+  const int ran = std::system(
+      (bax + " topng " + (s.dir / "B.BAX").string() + " " + (s.out / "b.png").string()).c_str());
   EXPECT_EQ(ran, 0);
   std::vector<std::string> expected = kept;
   expected.push_back("b.png");
@@ -275,7 +282,8 @@ TEST(BaxOutputsTest, TheLongestNamesTheFolderTakesAreWritten) {
     std::vector<std::string> written;  // or, empty, refused as too long
   };
   const Case cases[] = {
-      {"topng to a name of the limit", {"topng", (dir / "A.BAX").string(), named(limit, ".png")},
+      {"topng to a name of the limit",
+       {"topng", (dir / "A.BAX").string(), named(limit, ".png")},
        {named(limit, ".png")}},
       {"topng to two-byte characters",
        {"topng", (dir / "A.BAX").string(), (dir / wide).string()},
@@ -301,8 +309,7 @@ TEST(BaxOutputsTest, TheLongestNamesTheFolderTakesAreWritten) {
     ExpectNoTemporaries(dir / "");
     if (c.written.empty()) {
       EXPECT_EQ(run.status, 1);
-      EXPECT_NE(run.err.find(": cannot write: File name too long"), std::string::npos)
-          << run.err;
+      EXPECT_NE(run.err.find(": cannot write: File name too long"), std::string::npos) << run.err;
       EXPECT_EQ(NamesIn(dir / ""), before);
       continue;
     }

@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "bax/cli.hpp"
-#include "front/core/output_file.hpp"
+#include "image/output_file.hpp"
 
 namespace {
 
@@ -27,6 +27,6 @@ void HoldClosedStandardDescriptors() {
 
 int main(int argc, char** argv) {
   HoldClosedStandardDescriptors();
-  korvanel::front::RemoveTemporariesOnEndingSignals();
+  korvanel::image::RemoveTemporariesOnEndingSignals();
   return korvanel::bax::RunBax(argc, argv, std::cout, std::cerr);
 }
