@@ -252,7 +252,10 @@ struct Identity {
   dev_t device = 0;
   ino_t inode = 0;
   std::string name;  // of a new name, in the folder of that device and inode
-  auto operator<=>(const Identity&) const = default;
+  bool operator<(const Identity& other) const {
+    return std::tie(kind, device, inode, name) <
+           std::tie(other.kind, other.device, other.inode, other.name);
+  }
 };
 
 std::optional<Identity> IdentityOf(const fs::path& name) {
