@@ -459,16 +459,21 @@ std::string WriteOutputs(std::span<const OutputBytes> outputs) {
       if (std::string error = files[i].Commit(); !error.empty()) return error;
     }
   // The renames, with the ending signals held back until the set is whole. A file replaced
-  // is kept under a second name until then, so that a rename that fails puts it back.
+  // is kept under a second name until then, so that a rename that fails puts it back; a new
+  // name is removed again. (One that could not be kept, on a file system without hard links,
+  // stays replaced.)
   const SignalsHeld held;
   std::vector<fs::path> kept(outputs.size());
+  std::vector<bool> was_new(outputs.size(), false);
   std::size_t placed = 0;
   int error = 0;
   for (; placed < outputs.size(); ++placed) {
     OutputFile& file = files[placed];
     if (file.streamed()) continue;
     struct stat info {};
-    if (::lstat(file.target().c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    if (::lstat(file.target().c_str(), &info) != 0) {
+      was_new[placed] = errno == ENOENT;
+    } else if (S_ISREG(info.st_mode)) {
       const fs::path keep =
           TemporaryBeside(file.target(), FolderNameLimit(file.target().parent_path()), 0);
       if (::link(file.target().c_str(), keep.c_str()) == 0) kept[placed] = keep;
@@ -485,7 +490,7 @@ std::string WriteOutputs(std::span<const OutputBytes> outputs) {
         ::rename(kept[i].c_str(), files[i].target().c_str());
       else if (!kept[i].empty())
         ::unlink(kept[i].c_str());
-      else if (renamed)
+      else if (renamed && was_new[i])
         ::unlink(files[i].target().c_str());
     }
     return CannotWrite(outputs[placed].name, error);

@@ -70,8 +70,9 @@ class OutputFile {
 // Writes every output, or, where one fails, leaves every regular file among them as it was
 // (streams already written stay written: they are written after every file's temporary).
 // Every temporary is written and closed before the first is renamed; the renames run with the
-// ending signals held back, so that an interrupted set is either whole or left as it was.
-// Refuses, before anything is written, two outputs that are one file.
+// ending signals held back, so that an interrupted set is either whole or left as it was. A
+// file replaced is kept by a second link until the set is whole, to be put back where a rename
+// fails. Refuses, before anything is written, two outputs that are one file.
 [[nodiscard]] std::string WriteOutputs(std::span<const OutputBytes> outputs);
 
 // Whether writing `output` would replace the file read as `input`: both lead to one regular
