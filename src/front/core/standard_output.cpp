@@ -23,6 +23,11 @@ void HoldStandardStreams() {
   }
 }
 
+std::string CannotWriteStandardOutput(int error) {
+  return std::string("cannot write standard output") +
+         (error != 0 ? std::string(": ") + std::strerror(error) : std::string());
+}
+
 bool FlushedStandardOutput(std::ostream& out, std::ostream& err, std::string_view program) {
   // errno is left as it is: the write that failed may be an earlier one, once the buffer
   // filled, and its reason is the one to tell. Only C's stdout beneath std::cout sets it.
@@ -31,9 +36,7 @@ bool FlushedStandardOutput(std::ostream& out, std::ostream& err, std::string_vie
   const bool stdio = &out == &std::cout;
   if (stdio) arrived = std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && arrived;
   if (arrived) return true;
-  const int reason = stdio ? errno : 0;
-  err << program << ": cannot write standard output"
-      << (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()) << "\n";
+  err << program << ": " << CannotWriteStandardOutput(stdio ? errno : 0) << "\n";
   err.flush();
   return false;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 #include <string_view>
 
 namespace korvanel::front {
@@ -12,6 +13,10 @@ namespace korvanel::front {
 // stand-in: /dev/null opened the other way round, so that reading or writing it fails as on
 // a closed stream, and no file the program opens later takes its number and its output.
 void HoldStandardStreams();
+
+// The words of a write to standard output that failed with `error` (errno; 0 when none was
+// given): "cannot write standard output: REASON".
+std::string CannotWriteStandardOutput(int error);
 
 // Flushes `out` (and, for std::cout, C's stdout beneath it); whether everything written to
 // it arrived. If not, says so on `err`: "PROGRAM: cannot write standard output: REASON".
