@@ -1,8 +1,8 @@
 // The frame bax view hands the frontend for a picture of a mode the EGA has not: the whole
 // 640 x 350 frame, in the picture's own colours.
-#include <gtest/gtest.h>
-
 #include "bax/view.hpp"
+
+#include <gtest/gtest.h>
 
 namespace korvanel::bax {
 namespace {

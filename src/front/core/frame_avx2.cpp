@@ -176,9 +176,9 @@ KORVANEL_AVX2 void ConvertSteps(const VectorTables& t, std::uint8_t* out, Number
 
 static_assert(kWords % 8 == 0, "the vector loops take whole steps of 64 pixels");
 
-// Text as the portable path writes it, eight pixels a 32-byte store; for RGB the next cell overwrites
-// its last 8 bytes, and the last cell of a line stores its 24 bytes only.
-// The glyph masks as 32 bytes each: XRGB's own, RGB's with a zero fourth word.
+// Text as the portable path writes it, eight pixels a 32-byte store; for RGB the next cell
+// overwrites its last 8 bytes, and the last cell of a line stores its 24 bytes only. The glyph
+// masks as 32 bytes each: XRGB's own, RGB's with a zero fourth word.
 template <std::size_t kBytes>
 struct WideGlyphMasks {
   alignas(32) std::array<std::array<std::uint64_t, 4>, 256> masks{};
@@ -306,8 +306,8 @@ struct PlainAffine {
   }
 };
 
-// The GFNI path: colour numbers by the affine transpose: the plane bytes of each word spread into a matrix,
-// whose transpose by the select operand is the word's eight colour numbers, a byte each.
+// The GFNI path: colour numbers by the affine transpose: the plane bytes of each word spread into a
+// matrix, whose transpose by the select operand is the word's eight colour numbers, a byte each.
 template <std::size_t kBytes, class Affine>
 __attribute__((target("avx2"))) void Avx2Gfni(const pc::ScreenView& view, std::uint8_t* out) {
   if (!view.graphics) return ConvertTextAvx2<kBytes>(view, out);
@@ -316,26 +316,26 @@ __attribute__((target("avx2"))) void Avx2Gfni(const pc::ScreenView& view, std::u
   const __m256i first = Both(kSpreadFirst), second = Both(kSpreadSecond);
   const __m256i fours = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
   const std::uint32_t* planes = view.planes.data();
-  auto numbers = [&](__m256i words, __m256i spread)
-      __attribute__((target("avx2"), always_inline)) {
+  auto numbers = [&](__m256i words, __m256i spread) __attribute__((target("avx2"), always_inline)) {
     return Affine::Of(select, _mm256_shuffle_epi8(words, spread));
   };
-  ConvertSteps<kBytes>(t, out, [&](std::size_t w) __attribute__((target("avx2"), always_inline)) {
-    if constexpr (kBytes == 3) {
-      // Words 0-3 in the low lane, 4-7 in the high one.
-      const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(planes + w));
-      return Numbers{numbers(words, first), numbers(words, second)};
-    } else {
-      // Pixels 0-31 and then 32-63 as each lane's sixteen, their fours then sorted.
-      const __m256i both = _mm256_permute2x128_si256(first, second, 0x20);
-      auto half = [&](std::size_t at) __attribute__((target("avx2"), always_inline)) {
-        const __m256i words = _mm256_broadcastsi128_si256(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes + at)));
-        return _mm256_permutevar8x32_epi32(numbers(words, both), fours);
-      };
-      return Numbers{half(w), half(w + 4)};
-    }
-  });
+  ConvertSteps<kBytes>(
+      t, out, [&](std::size_t w) __attribute__((target("avx2"), always_inline)) {
+        if constexpr (kBytes == 3) {
+          // Words 0-3 in the low lane, 4-7 in the high one.
+          const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(planes + w));
+          return Numbers{numbers(words, first), numbers(words, second)};
+        } else {
+          // Pixels 0-31 and then 32-63 as each lane's sixteen, their fours then sorted.
+          const __m256i both = _mm256_permute2x128_si256(first, second, 0x20);
+          auto half = [&](std::size_t at) __attribute__((target("avx2"), always_inline)) {
+            const __m256i words = _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes + at)));
+            return _mm256_permutevar8x32_epi32(numbers(words, both), fours);
+          };
+          return Numbers{half(w), half(w + 4)};
+        }
+      });
 }
 
 }  // namespace
@@ -363,9 +363,7 @@ void ConvertAvx2Gfni(const pc::ScreenView& view, XrgbFrame out) {
 const FrameConversion& Avx2GfniEmulated() {
   static constexpr FrameConversion kEmulated{
       "avx2-gfni (its GFNI instruction emulated)", RunsAvx2,
-      [](const pc::ScreenView& view, RgbFrame out) {
-        Avx2Gfni<3, PlainAffine>(view, out.data());
-      },
+      [](const pc::ScreenView& view, RgbFrame out) { Avx2Gfni<3, PlainAffine>(view, out.data()); },
       [](const pc::ScreenView& view, XrgbFrame out) {
         Avx2Gfni<4, PlainAffine>(view, Bytes(out));
       }};

@@ -101,7 +101,6 @@ void RenderTextNumbers(const pc::ScreenView& view, std::span<std::uint8_t, kFram
       });
 }
 
-
 template <std::size_t kBytes>
 struct TextPatterns {
   Eight<kBytes> background, difference;
