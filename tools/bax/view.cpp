@@ -7,7 +7,6 @@
 
 #include "bax/convert.hpp"
 #include "front/core/screen_host.hpp"
-#include "pc/fonts.hpp"
 #include "pc/pc.hpp"
 #include "pc/program_end.hpp"
 #include "runtime/runtime.hpp"
