@@ -1,7 +1,7 @@
 // What the frame conversion's paths share, inside the frame conversion only: each path's two
-// entry points, which frame.cpp puts in its one table, and the text colours and glyph masks
-// that the portable path and the vector paths both take. Each path is a file of its own:
-// frame_portable.cpp, frame_avx2.cpp (AVX2, and AVX2 with GFNI), frame_avx512.cpp.
+// entry points, which frame_paths.cpp puts in its one table, and the text colours and glyph
+// masks that the portable path and the vector paths both take. Each path is a file of its
+// own: frame_portable.cpp, frame_avx2.cpp (AVX2, and AVX2 with GFNI), frame_avx512.cpp.
 #pragma once
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The frame conversion's one table of paths, and the choice of the fastest that this CPU runs.
-#include "front/core/frame.hpp"
-
 #include "front/core/frame_paths.hpp"
+
+#include "front/core/frame.hpp"
 
 namespace korvanel::front {
 
