@@ -1,19 +1,27 @@
 #include "bax/cli.hpp"
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "bax/buffers.hpp"
-#include "bax/convert.hpp"
-#include "bax/palettes.hpp"
 #include "bax/view.hpp"
+#include "front/core/tutorial_buffers.hpp"
+#include "image/buffers.hpp"
+#include "image/convert.hpp"
+#include "image/palettes.hpp"
+#include "pc/fonts.hpp"
 
 namespace korvanel::bax {
+
+using namespace image;
 
 namespace {
 
@@ -82,7 +90,7 @@ std::string Footer() {
 
 std::string BufferNames() {
   std::string names;
-  for (const TutorialBuffer& buffer : TutorialBuffers())
+  for (const TutorialBuffer& buffer : front::TutorialBuffers())
     names += (names.empty() ? "" : ", ") + std::string(buffer.name) + " (" +
              std::string(buffer.file) + ")";
   return names;
@@ -94,6 +102,26 @@ fs::path Numbered(const fs::path& out, std::size_t number) {
   numbered.replace_filename(out.stem().string() + "-" + std::to_string(number) +
                             out.extension().string());
   return numbered;
+}
+
+// Text on standard output, flushed and checked at once, so that a full disk or a closed
+// output is reported (with the reason the failed write gave) rather than taken for success.
+void Emit(std::ostream& out, const std::string& text) {
+  errno = 0;
+  out << text << std::flush;
+  if (!out) {
+    const int error = errno;
+    throw Error(std::string("standard output: cannot write") +
+                (error != 0 ? std::string(": ") + std::strerror(error) : std::string()));
+  }
+}
+
+const char* KindOfFile(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  return "a socket";
 }
 
 // An error that names its file once.
@@ -148,6 +176,8 @@ Choices Choose(const ReadingChoice& r) {
   }
   if (r.stride > 0) choices.read.stride = r.stride;
   choices.read.cga = kCgaPalettes.at(r.cga_palette);
+  choices.read.font = pc::kFont8x14;
+  choices.read.buffers = front::TutorialBuffers();
   try {
     if (!r.palette.empty()) choices.palette = ParsePaletteList(r.palette, 16);
   } catch (const Error& error) {
@@ -192,25 +222,27 @@ int Info(const Commands& c, std::ostream& out, std::ostream& err) {
   const Choices choices = Choose(c.info_reading);
   int status = 0;
   for (const std::string& name : c.info_files) {
+    std::string report;
     try {
-      out << DescribeImageFile(name, ReadBsaveFile(name), choices.read, choices.kind);
+      report = DescribeImageFile(name, ReadBsaveFile(name), choices.read, choices.kind);
     } catch (const Error& error) {
       err << "bax: " << InFile(name, error).what() << "\n";
       status = 1;
     }
+    Emit(out, report);
   }
   return status;
 }
 
 // The PNGs of one file: the first picture, or with `all` every one.
-std::vector<OutputFile> PngsOf(const std::string& name, const Guess& guess, const Choices& choices,
-                               const ToPngOptions& base, bool all,
-                               const std::function<fs::path(std::size_t, std::size_t)>& path) {
+std::vector<FileToWrite> PngsOf(const std::string& name, const Guess& guess, const Choices& choices,
+                                const ToPngOptions& base, bool all,
+                                const std::function<fs::path(std::size_t, std::size_t)>& path) {
   ToPngOptions options = base;
   options.palette = Colours(*guess.kind, guess.reading.palette, choices);
   options.screen = guess.kind->screen();
   const std::size_t count = all ? guess.reading.images.size() : 1;
-  std::vector<OutputFile> outputs;
+  std::vector<FileToWrite> outputs;
   for (std::size_t i = 0; i < count; ++i) {
     try {
       outputs.push_back({path(i, count), PngFromPicture(guess.reading.images[i].picture, options)});
@@ -235,6 +267,12 @@ int ToPng(const Commands& c, std::ostream& err) {
     const fs::path out = c.topng_files[1];
     if (c.topng_all && out == "-")
       throw Error("--all writes a file for each block: give OUT as a file name, not -");
+    // The numbered names of a device, a FIFO or a folder would be new files beside it.
+    struct stat target {};
+    if (c.topng_all && ::stat(out.c_str(), &target) == 0 && !S_ISREG(target.st_mode))
+      throw Error(out.string() + ": is " + KindOfFile(target.st_mode) +
+                  ", not a file: --all writes a file for each block, OUT-1.png, OUT-2.png, ..." +
+                  (S_ISDIR(target.st_mode) ? " (--out-dir DIR writes into a folder)" : ""));
     const Guess guess = Read(in, choices);
     Warn(err, in, guess);
     WriteOutputFiles(PngsOf(in, guess, choices, c.topng, c.topng_all,
@@ -261,12 +299,14 @@ int ToPng(const Commands& c, std::ostream& err) {
       const Guess guess = Read(in, choices);
       Warn(err, in, guess);
       const std::string name = fs::path(in).filename().string();
-      // One PNG at a time: a sheet's hundreds would be checked against one another in pairs.
-      const std::vector<OutputFile> pngs =
-          PngsOf(in, guess, choices, c.topng, true, [&](std::size_t i, std::size_t count) {
-            return dir / (count == 1 ? name + ".png" : name + "-" + std::to_string(i + 1) + ".png");
-          });
-      for (const OutputFile& png : pngs) WriteOutputFiles({&png, 1}, {in});
+      // A file's pictures appear together or, where one cannot be written, none of them.
+      WriteOutputFiles(PngsOf(in, guess, choices, c.topng, true,
+                              [&](std::size_t i, std::size_t count) {
+                                return dir / (count == 1
+                                                  ? name + ".png"
+                                                  : name + "-" + std::to_string(i + 1) + ".png");
+                              }),
+                       {in});
     } catch (const Error& error) {
       err << "bax: " << InFile(in, error).what() << "\n";
       status = 1;
@@ -278,7 +318,7 @@ int ToPng(const Commands& c, std::ostream& err) {
 int FromPng(Commands& c, std::ostream& out) {
   const Choices choices = Choose(c.frompng_reading);
   const Kind& kind = choices.kind != nullptr ? *choices.kind : TutorialKind();
-  if (!kind.Write(Picture(1, 1)))
+  if (!kind.Write(Picture(1, 1), pc::kFont8x14))
     throw BadOption("--mode " + std::string(kind.name()) + ": frompng makes pictures, and " +
                     std::string(kind.title()) + " is none");
   FromPngOptions options = c.frompng;
@@ -301,7 +341,7 @@ int FromPng(Commands& c, std::ostream& out) {
     if (&kind != &TutorialKind())
       throw BadOption("--fits: the tutorial's buffers hold " + std::string(TutorialKind().name()) +
                       " blocks, not " + std::string(kind.name()));
-    fits = FindTutorialBuffer(c.frompng_fits);
+    fits = front::FindTutorialBuffer(c.frompng_fits);
     if (fits == nullptr)
       throw BadOption("--fits: no buffer " + c.frompng_fits + "; the buffers are " + BufferNames());
   }
@@ -311,7 +351,8 @@ int FromPng(Commands& c, std::ostream& out) {
   } catch (const Error& error) {
     throw InFile(c.frompng_in, error);
   }
-  const std::vector<std::uint8_t> picture_file = ImageFileBytes(converted.picture, kind);
+  const std::vector<std::uint8_t> picture_file =
+      ImageFileBytes(converted.picture, kind, pc::kFont8x14);
   if (fits != nullptr) {
     const std::size_t block_bytes = picture_file.size() - kBsaveHeaderBytes;
     const Fit fit = FitInBuffer(*fits, block_bytes, block_bytes, converted.picture.width,
@@ -319,14 +360,18 @@ int FromPng(Commands& c, std::ostream& out) {
     if (fit.level != FitLevel::kFits)
       throw Error(c.frompng_in + ": does not fit " + std::string(fits->name) + ": " + fit.reason);
   }
-  std::vector<OutputFile> outputs;
-  if (converted.mask) outputs.push_back({c.frompng_mask, ImageFileBytes(*converted.mask, kind)});
+  std::vector<FileToWrite> outputs;
+  if (converted.mask)
+    outputs.push_back({c.frompng_mask, ImageFileBytes(*converted.mask, kind, pc::kFont8x14)});
   outputs.push_back({c.frompng_out, picture_file});
   WriteOutputFiles(outputs, {c.frompng_in});
-  if (c.frompng_basic)
+  if (c.frompng_basic) {
+    std::string lines;
     for (const std::string& line : kind.BasicLines(fs::path(c.frompng_out).filename().string(),
                                                    picture_file.size() - kBsaveHeaderBytes))
-      out << line << "\n";
+      lines += line + "\n";
+    Emit(out, lines);
+  }
   return 0;
 }
 

@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "bax/convert.hpp"
 #include "front/core/screen_host.hpp"
+#include "image/convert.hpp"
 #include "pc/pc.hpp"
 #include "pc/program_end.hpp"
 #include "runtime/runtime.hpp"
 
 namespace korvanel::bax {
+
+using namespace image;
 
 namespace {
 
@@ -96,14 +98,14 @@ void Show(front::ScreenHost& host, const Shown& shown, const runtime::ImageBuffe
 
 std::vector<std::uint8_t> PictureFrame(const Picture& picture, const Palette& palette) {
   std::vector<std::uint8_t> frame(front::kFramePixels * 3);
-  const front::Rgb none = palette.empty() ? front::Rgb{0, 0, 0} : palette.front();
+  const Rgb none = palette.empty() ? Rgb{0, 0, 0} : palette.front();
   for (int y = 0; y < front::kFrameHeight; ++y) {
     const std::size_t row = static_cast<std::size_t>(y * picture.height / front::kFrameHeight) *
                             static_cast<std::size_t>(picture.width);
     for (int x = 0; x < front::kFrameWidth; ++x) {
       const std::size_t at = row + static_cast<std::size_t>(x * picture.width / front::kFrameWidth);
       const std::uint8_t index = at < picture.pixels.size() ? picture.pixels[at] : 0;
-      const front::Rgb c = index < palette.size() ? palette[index] : none;
+      const Rgb c = index < palette.size() ? palette[index] : none;
       std::uint8_t* p = frame.data() + static_cast<std::size_t>(y * front::kFrameWidth + x) * 3;
       p[0] = c.r;
       p[1] = c.g;
