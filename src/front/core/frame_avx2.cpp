@@ -4,7 +4,7 @@
 //
 // frame_bench on an AMD EPYC of the Zen 3 generation (the least of 30 runs): AVX2 converts a
 // graphics frame in 20 us into RGB and 18.5 us into XRGB (the portable path: 75 and 126 us;
-// a plain copy of the same output bytes: 19 and 25 us), and text in 26.5 and 29.5 us
+// a plain copy of the same output bytes: 19 and 25 us), and text in 26.5 and 28.5 us
 // (portable: 55 and 55 us). The GFNI path has no figure yet, as that CPU has no GFNI; there
 // the bit swaps it replaces take 2.6 of the 20 us into RGB and no measurable time into XRGB,
 // which bounds what it can gain where memory is as slow. frame_bench times both wherever the
