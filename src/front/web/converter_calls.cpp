@@ -1,0 +1,64 @@
+// The converter page's calls into the module: each answers with a JSON text and files that
+// stay until the next call, for the page to copy out.
+#include <emscripten.h>
+
+#include "front/web/converter.hpp"
+
+namespace {
+
+using namespace korvanel;
+
+front::PageAnswer answer;
+
+std::span<const std::uint8_t> Bytes(const std::uint8_t* bytes, int size) {
+  return {bytes, size > 0 ? static_cast<std::size_t>(size) : 0};
+}
+
+}  // namespace
+
+extern "C" {
+
+// A BSAVE file: its first `given` bytes (all its data at least), of `size` in all.
+EMSCRIPTEN_KEEPALIVE const char* korvanel_convert_read(const char* name, const std::uint8_t* bytes,
+                                                       int given, int size, const char* mode,
+                                                       const char* cga, int aspect, int scale) {
+  front::PageReading reading;
+  reading.mode = mode;
+  reading.cga = cga;
+  reading.aspect = aspect != 0;
+  reading.scale = scale;
+  answer = front::ReadForPage(name, Bytes(bytes, given), size > 0 ? static_cast<std::size_t>(size) : 0,
+                              reading);
+  return answer.json.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* korvanel_convert_make(const char* name, const std::uint8_t* png,
+                                                       int size, const char* mode,
+                                                       const char* dither, int background,
+                                                       int mask, const char* fits, int aspect,
+                                                       const char* cga) {
+  front::PageMaking making;
+  making.mode = mode;
+  making.dither = dither;
+  making.background = background;
+  making.mask = mask != 0;
+  making.fits = fits;
+  making.aspect = aspect != 0;
+  making.cga = cga;
+  answer = front::MakeForPage(name, Bytes(png, size), making);
+  return answer.json.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* korvanel_answer_file(int index) {
+  return index >= 0 && static_cast<std::size_t>(index) < answer.files.size()
+             ? answer.files[static_cast<std::size_t>(index)].data()
+             : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE int korvanel_answer_file_size(int index) {
+  return index >= 0 && static_cast<std::size_t>(index) < answer.files.size()
+             ? static_cast<int>(answer.files[static_cast<std::size_t>(index)].size())
+             : 0;
+}
+
+}  // extern "C"
