@@ -25,6 +25,10 @@ constexpr auto kQueryWait = std::chrono::milliseconds(300);
 constexpr int kNeededColumns = 80, kNeededRows = 24;
 // A cell's size in pixels when the terminal does not say.
 constexpr int kCellWidth = 10, kCellHeight = 20;
+// The kitty image the picture is.
+constexpr int kKittyImageId = 31;
+// A sixel image of one pixel of no colour: it shows nothing.
+constexpr std::string_view kEmptySixel = "\x1bP9;1;0q\"1;1;1;1#0?\x1b\\";
 
 bool EnvContains(const char* name, std::string_view part) {
   const char* value = std::getenv(name);
@@ -70,6 +74,8 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(const TerminalOptions& options,
   if (!plain_console) {
     const std::string graphics_query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
     queries += tmux ? ThroughTmux(graphics_query) : graphics_query;
+    // Which terminal it is, and the largest sixel image it shows.
+    queries += "\x1b[>0q\x1b[?2;1;0S";
   }
   queries += "\x1b[c";
   terminal->Write(queries);
@@ -99,6 +105,13 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(const TerminalOptions& options,
           abilities.cell_height = reply.numbers[0];
           abilities.cell_width = reply.numbers[1];
           break;
+        case TerminalReply::Kind::kGraphicsSize:
+          abilities.sixel_width = reply.numbers[0];
+          abilities.sixel_height = reply.numbers[1];
+          break;
+        case TerminalReply::Kind::kVersion:
+          abilities.xterm = reply.text.starts_with("XTerm(");
+          break;
         default:
           break;
       }
@@ -122,8 +135,8 @@ TerminalHost::TerminalHost(std::unique_ptr<RawTerminal> terminal, const Terminal
                  : ColourDepth::k256),
       input_(std::move(input)),
       painter_(graphics_ != TerminalGraphics::kText),
-      pictures_(graphics_, std::getenv("TMUX") != nullptr),
-      shots_(options.shots) {}
+      shots_(options.shots),
+      tmux_(std::getenv("TMUX") != nullptr) {}
 
 TerminalHost::~TerminalHost() {
   if (!given_back_) {
@@ -252,7 +265,7 @@ void TerminalHost::Present(pc::HostLink& pc) {
 void TerminalHost::ShowCells(const pc::ScreenView& view, std::string out) {
   if (picture_shown_) {
     // Back from a picture to cells: the picture goes first.
-    out += pictures_.Remove() + "\x1b[0m\x1b[2J";
+    out += RemovePicture() + "\x1b[0m\x1b[2J";
     shown_.reset();
     picture_shown_ = false;
   }
@@ -281,7 +294,7 @@ void TerminalHost::ShowSizeHint() {
   if (static_cast<int>(hint.size()) > size_.columns) hint = std::string(size) + ", needs 80x24";
   hint.resize(std::min(hint.size(), static_cast<std::size_t>(size_.columns)));
   std::string out;
-  if (picture_shown_) out += pictures_.Remove();
+  if (picture_shown_) out += RemovePicture();
   // Line wrap is off, so not even a 1x1 terminal scrolls.
   out += "\x1b[0m\x1b[?25l\x1b[2J\x1b[H" + hint;
   terminal_->Write(out);
@@ -290,34 +303,132 @@ void TerminalHost::ShowSizeHint() {
   hint_shown_ = true;
 }
 
-void TerminalHost::ShowPicture(const pc::ScreenView& view, bool again) {
-  rgb_.resize(kFramePixels * 3);
-  ConvertFrame(view, std::span<std::uint8_t, kFramePixels * 3>(rgb_.data(), rgb_.size()));
-  PictureCells cells;
-  cells.cell_width = abilities_.cell_width > 0 ? abilities_.cell_width : kCellWidth;
-  cells.cell_height = abilities_.cell_height > 0 ? abilities_.cell_height : kCellHeight;
-  // The 4:3 picture in as many cells as fit, leaving the last row free so that nothing
-  // scrolls.
-  cells.columns = std::min(size_.columns, 80);
-  cells.rows =
-      (cells.columns * cells.cell_width * 3 / 4 + cells.cell_height - 1) / cells.cell_height;
-  if (cells.rows > size_.rows - 1) {
-    cells.rows = std::max(1, size_.rows - 1);
-    cells.columns = std::min(
-        size_.columns, std::max(1, cells.rows * cells.cell_height * 4 / 3 / cells.cell_width));
-  }
-  // A picture goes out only when it differs from the one the terminal shows.
-  if (!again && picture_shown_ && rgb_ == shown_rgb_ && cells == shown_cells_) return;
-  shown_rgb_ = rgb_;
-  shown_cells_ = cells;
+std::string TerminalHost::RemovePicture() const {
+  // Sixels are cells the terminal clears like any others.
+  if (graphics_ != TerminalGraphics::kKitty) return {};
+  return tmux_ ? ThroughTmux(kKittyDeleteAll) : std::string(kKittyDeleteAll);
+}
 
-  // In the middle of the terminal, above its last row.
-  const int top = std::max(0, (size_.rows - 1 - cells.rows) / 2);
-  const int left = std::max(0, (size_.columns - cells.columns) / 2);
-  terminal_->Write("\x1b[?25l" + CursorTo(top, left) +
-                   pictures_.Show(rgb_, kFrameWidth, kFrameHeight, cells));
+IndexedPicture TerminalHost::ScreenPicture(const pc::ScreenView& view) {
+  IndexedPicture picture;
+  if (HasPicture(view)) {
+    const std::size_t colours = std::min<std::size_t>(view.picture.palette.size() / 3, 256);
+    palette_.resize(colours);
+    for (std::size_t i = 0; i < colours; ++i)
+      palette_[i] = {view.picture.palette[i * 3], view.picture.palette[i * 3 + 1],
+                     view.picture.palette[i * 3 + 2]};
+    picture.width = view.picture.width;
+    picture.height = view.picture.height;
+    numbers_.assign(view.picture.pixels.begin(), view.picture.pixels.end());
+    numbers_.resize(static_cast<std::size_t>(picture.width * picture.height));
+  } else {
+    numbers_.resize(kFramePixels);
+    RenderColourNumbers(view, std::span<std::uint8_t, kFramePixels>(numbers_.data(), kFramePixels));
+    palette_.resize(16);
+    for (std::size_t i = 0; i < 16; ++i) palette_[i] = EgaColour(view.palette[i]);
+    picture.width = kFrameWidth;
+    picture.height = kFrameHeight;
+  }
+  picture.pixels = numbers_;
+  picture.palette = palette_;
+  return picture;
+}
+
+void TerminalHost::ShowPicture(const pc::ScreenView& view, bool again) {
+  const IndexedPicture picture = ScreenPicture(view);
+  const bool sixel = graphics_ == TerminalGraphics::kSixel;
+  const int cell_width = abilities_.cell_width > 0 ? abilities_.cell_width : kCellWidth;
+  const int cell_height = abilities_.cell_height > 0 ? abilities_.cell_height : kCellHeight;
+  // A sixel image reaching the last row would scroll the screen, so that row stays free; in
+  // xterm so does the row above the picture, where its change images begin (SixelUpdate).
+  const PicturePlace place =
+      sixel ? PlacePicture(size_.columns, size_.rows, cell_width, cell_height,
+                           abilities_.xterm ? 1 : 0, 1, abilities_.sixel_width,
+                           abilities_.sixel_height)
+            : PlacePicture(size_.columns, size_.rows, cell_width, cell_height, 0, 0);
+  if (place.width <= 0) return;
+  const bool whole =
+      again || !picture_shown_ || place != place_ || picture.width != shown_width_ ||
+      picture.height != shown_height_ ||
+      !std::equal(palette_.begin(), palette_.end(), shown_palette_.begin(), shown_palette_.end());
+  PicturePart changed{0, 0, picture.width, picture.height};
+  if (!whole) {
+    // Only what changed goes out again.
+    changed = ChangedPixels(shown_numbers_, numbers_, picture.width, picture.height);
+    if (changed.empty()) return;
+  }
+  place_ = place;
+  std::string out = "\x1b[?25l";
+  if (sixel) {
+    out += SixelUpdate(picture, whole, changed);
+  } else if (whole) {
+    out += RemovePicture() + CursorTo(place.top, place.left);
+    out += tmux_ ? ThroughTmux(KittyImage(picture, place, kKittyImageId))
+                 : KittyImage(picture, place, kKittyImageId);
+  } else {
+    const std::string part =
+        KittyPart(picture, place, PartShowing(picture, place, changed, false), kKittyImageId);
+    out += tmux_ ? ThroughTmux(part) : part;
+  }
+  terminal_->Write(out);
+  shown_numbers_ = numbers_;
+  shown_palette_ = palette_;
+  shown_width_ = picture.width;
+  shown_height_ = picture.height;
   picture_shown_ = true;
   picture_sent_ = true;
+}
+
+std::string TerminalHost::SixelUpdate(const IndexedPicture& picture, bool whole,
+                                      PicturePart changed) {
+  const PicturePlace& place = place_;
+  const PicturePart all{0, 0, place.width, place.height};
+  if (!abilities_.xterm) {
+    // The changed cells as an image over them.
+    const PicturePart part = whole ? all : PartShowing(picture, place, changed, true);
+    return CursorTo(place.top + part.y / place.cell_height,
+                    place.left + part.x / place.cell_width) +
+           SixelImage(picture, place, part);
+  }
+  // xterm keeps every image as a layer of its own and frees none (SixelLayers). So each
+  // change goes out as one image of everything that changed since the whole picture did,
+  // beginning a row above the picture: those images take the place of one another, or of the
+  // empty ones put there at first, and never of the whole picture below them.
+  if (!whole) {
+    if (dirty_x1_ <= dirty_x0_) {
+      dirty_x0_ = changed.x;
+      dirty_y0_ = changed.y;
+      dirty_x1_ = changed.x + changed.w;
+      dirty_y1_ = changed.y + changed.h;
+    } else {
+      dirty_x0_ = std::min(dirty_x0_, changed.x);
+      dirty_y0_ = std::min(dirty_y0_, changed.y);
+      dirty_x1_ = std::max(dirty_x1_, changed.x + changed.w);
+      dirty_y1_ = std::max(dirty_y1_, changed.y + changed.h);
+    }
+  }
+  const PicturePart dirty{dirty_x0_, dirty_y0_, dirty_x1_ - dirty_x0_, dirty_y1_ - dirty_y0_};
+  const bool most =
+      static_cast<long>(dirty.w) * dirty.h * 2 >= static_cast<long>(picture.width) * picture.height;
+  std::string out;
+  if (whole || most || layers_.Next() == whole_layer_) {
+    out = CursorTo(place.top, place.left) + SixelImage(picture, place, all);
+    whole_layer_ = layers_.Add(place.top);
+    dirty_x0_ = dirty_y0_ = dirty_x1_ = dirty_y1_ = 0;
+    if (!layers_taken_) {
+      layers_taken_ = true;
+      for (int i = 1; i < SixelLayers::kLayers; ++i) {
+        out += CursorTo(place.top - 1, place.left);
+        out += kEmptySixel;
+        layers_.Add(place.top - 1);
+      }
+    }
+    return out;
+  }
+  const PicturePart part = PartShowing(picture, place, dirty, true);
+  layers_.Add(place.top - 1);
+  return CursorTo(place.top - 1, place.left + part.x / place.cell_width) +
+         SixelImage(picture, place, part, place.cell_height + part.y);
 }
 
 }  // namespace korvanel::front

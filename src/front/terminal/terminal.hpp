@@ -34,7 +34,9 @@ struct TerminalAbilities {
   bool sixel = false;
   bool kitty_graphics = false;
   bool kitty_keyboard = false;
-  int cell_width = 0, cell_height = 0;  // in pixels; 0 when unknown
+  int cell_width = 0, cell_height = 0;    // in pixels; 0 when unknown
+  int sixel_width = 0, sixel_height = 0;  // the largest sixel image; 0 when unknown
+  bool xterm = false;                     // it said it is xterm
 };
 
 // The graphics the terminal shows: forced, else pixels where the terminal has them, else a
@@ -78,6 +80,12 @@ class TerminalHost final : public ScreenHost {
   void ShowCells(const pc::ScreenView& view, std::string out);
   // The picture in sixels or kitty's; `again` when the terminal lost what it showed.
   void ShowPicture(const pc::ScreenView& view, bool again);
+  // The picture as sixels: whole, or the part that changed since the picture was shown.
+  std::string SixelUpdate(const IndexedPicture& picture, bool whole, PicturePart changed);
+  // The picture the screen shows, as colour numbers (in numbers_ and palette_).
+  IndexedPicture ScreenPicture(const pc::ScreenView& view);
+  // What takes a shown picture away.
+  std::string RemovePicture() const;
   // In a terminal smaller than 80x24: one line saying so, in place of the screen.
   void ShowSizeHint();
   void GiveBack();
@@ -90,7 +98,6 @@ class TerminalHost final : public ScreenHost {
   TerminalInput input_;
   std::deque<pc::KeyEvent> queued_;  // read, not yet taken by the PC
   CellPainter painter_;
-  PictureWriter pictures_;
   ShotSeries shots_;
   TerminalSize size_{80, 25};
   std::optional<std::uint64_t> shown_generation_;
@@ -99,9 +106,18 @@ class TerminalHost final : public ScreenHost {
   bool hint_shown_ = false;
   bool picture_shown_ = false;
   bool picture_sent_ = false;  // a picture went out during the run
-  std::vector<std::uint8_t> rgb_;
-  std::vector<std::uint8_t> shown_rgb_;  // the picture the terminal shows
-  PictureCells shown_cells_;
+  bool tmux_ = false;
+  // The picture the terminal shows: its colour numbers and colours, and where it is.
+  std::vector<std::uint8_t> numbers_, shown_numbers_;
+  std::vector<Rgb> palette_, shown_palette_;
+  int shown_width_ = 0, shown_height_ = 0;
+  PicturePlace place_;
+  // In xterm: the layers its sixel images went to, the one with the whole picture, and the
+  // part of the picture (in the screen's pixels) that changed since that one went out.
+  SixelLayers layers_;
+  int whole_layer_ = -1;
+  bool layers_taken_ = false;
+  int dirty_x0_ = 0, dirty_y0_ = 0, dirty_x1_ = 0, dirty_y1_ = 0;
   bool given_back_ = false;
 };
 
