@@ -21,6 +21,16 @@ foreach(run window terminal)
   endif()
 endforeach()
 
+# The pictures in real terminals under Xvfb, held against the headless shots pixel by pixel:
+# sixels in xterm, kitty's graphics protocol in kitty.
+foreach(terminal xterm kitty)
+  add_test(NAME e2e_terminal_pictures_${terminal}
+    COMMAND ${e2e_dir}/terminal_pictures_e2e.sh $<TARGET_FILE:korvanel>
+      $<TARGET_FILE:korvanel_e2e_helper> ${PROJECT_SOURCE_DIR}/assets ${terminal})
+  set_tests_properties(e2e_terminal_pictures_${terminal} PROPERTIES SKIP_RETURN_CODE 77
+    TIMEOUT 600 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+endforeach()
+
 # Keys typed in a burst while frames go out slowly over a pseudo-terminal all reach the PC.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_FOUND)

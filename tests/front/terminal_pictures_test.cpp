@@ -278,12 +278,12 @@ TEST(TerminalPictureTest, KittyPixelsGoOutCompressedInPiecesAndComeBackWhole) {
   std::uint32_t seed = 1;
   for (std::uint8_t& byte : rgb)
     byte = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
-  const KittyRead read = ReadKitty(KittyCommand("a=T,s=64,v=48,", rgb));
+  const KittyRead read = ReadKitty(KittyCommand("a=T,s=64,v=48,", "q=2,", rgb));
   ASSERT_EQ(read.error, "");
   ASSERT_GE(read.keys.size(), 3u);
   EXPECT_EQ(read.keys.front(), "a=T,s=64,v=48,m=1");
-  for (std::size_t i = 1; i + 1 < read.keys.size(); ++i) EXPECT_EQ(read.keys[i], "m=1");
-  EXPECT_EQ(read.keys.back(), "m=0");
+  for (std::size_t i = 1; i + 1 < read.keys.size(); ++i) EXPECT_EQ(read.keys[i], "q=2,m=1");
+  EXPECT_EQ(read.keys.back(), "q=2,m=0");
   EXPECT_EQ(read.pixels, rgb);
 }
 

@@ -201,7 +201,8 @@ std::string SixelImage(const IndexedPicture& picture, const PicturePlace& place,
   return out;
 }
 
-std::string KittyCommand(std::string_view keys, std::span<const std::uint8_t> rgb) {
+std::string KittyCommand(std::string_view keys, std::string_view more_keys,
+                         std::span<const std::uint8_t> rgb) {
   uLongf packed_size = compressBound(static_cast<uLong>(rgb.size()));
   std::vector<Bytef> packed(packed_size);
   if (compress2(packed.data(), &packed_size, rgb.data(), static_cast<uLong>(rgb.size()),
@@ -216,7 +217,7 @@ std::string KittyCommand(std::string_view keys, std::span<const std::uint8_t> rg
   for (std::size_t at = 0; at < data.size() || at == 0; at += kPiece) {
     const bool last = at + kPiece >= data.size();
     out += "\x1b_G";
-    if (at == 0) out += keys;
+    out += at == 0 ? keys : more_keys;
     out += last ? "m=0;" : "m=1;";
     out += data.substr(at, kPiece);
     out += "\x1b\\";
@@ -249,7 +250,7 @@ std::string KittyImage(const IndexedPicture& picture, const PicturePlace& place,
   char keys[96];
   std::snprintf(keys, sizeof keys, "a=T,i=%d,f=24,o=z,s=%d,v=%d,C=1,q=2,", id, place.width,
                 place.height);
-  return KittyCommand(keys, ScaledRgb(picture, place, {0, 0, place.width, place.height}));
+  return KittyCommand(keys, "", ScaledRgb(picture, place, {0, 0, place.width, place.height}));
 }
 
 std::string KittyPart(const IndexedPicture& picture, const PicturePlace& place, PicturePart part,
@@ -260,7 +261,7 @@ std::string KittyPart(const IndexedPicture& picture, const PicturePlace& place, 
   // Into the image's one frame, in place of the pixels there.
   std::snprintf(keys, sizeof keys, "a=f,r=1,i=%d,f=24,o=z,x=%d,y=%d,s=%d,v=%d,q=2,", id, part.x,
                 part.y, part.w, part.h);
-  return KittyCommand(keys, ScaledRgb(picture, place, part));
+  return KittyCommand(keys, "a=f,r=1,q=2,", ScaledRgb(picture, place, part));
 }
 
 std::string ThroughTmux(std::string_view sequence) {

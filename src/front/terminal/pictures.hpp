@@ -79,17 +79,19 @@ std::string SixelImage(const IndexedPicture& picture, const PicturePlace& place,
 
 // The kitty graphics protocol: the picture scaled to place's size, as image `id` put at the
 // cursor (which stays where it is) at one terminal pixel a picture pixel, in place of any it
-// showed; and `part` of it sent again into the image shown.
+// showed; and `part` of it sent again into the image shown (which only kitty itself takes).
 std::string KittyImage(const IndexedPicture& picture, const PicturePlace& place, int id);
 std::string KittyPart(const IndexedPicture& picture, const PicturePlace& place, PicturePart part,
                       int id);
 // Takes every picture kitty shows away, quietly.
 inline constexpr std::string_view kKittyDeleteAll = "\x1b_Ga=d,q=2\x1b\\";
 
-// The kitty graphics protocol's command for width x height RGB pixels with its keys (`a=T,...`
-// or `a=f,...`) before them: the pixels zlib-compressed, in base64, in pieces of at most 4096
-// characters, no answer asked for.
-std::string KittyCommand(std::string_view keys, std::span<const std::uint8_t> rgb);
+// The kitty graphics protocol's command for RGB pixels with its keys (`a=T,...` or `a=f,...`):
+// the pixels zlib-compressed, in base64, in pieces of at most 4096 characters, the first with
+// `keys` and the others with `more_keys` (kitty takes the pieces of a frame's pixels as such
+// only when each says so).
+std::string KittyCommand(std::string_view keys, std::string_view more_keys,
+                         std::span<const std::uint8_t> rgb);
 
 // tmux passes a sequence on to the terminal it runs in when it is wrapped so.
 std::string ThroughTmux(std::string_view sequence);

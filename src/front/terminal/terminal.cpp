@@ -111,6 +111,7 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(const TerminalOptions& options,
           break;
         case TerminalReply::Kind::kVersion:
           abilities.xterm = reply.text.starts_with("XTerm(");
+          abilities.kitty = reply.text.starts_with("kitty(");
           break;
         default:
           break;
@@ -361,7 +362,8 @@ void TerminalHost::ShowPicture(const pc::ScreenView& view, bool again) {
   std::string out = "\x1b[?25l";
   if (sixel) {
     out += SixelUpdate(picture, whole, changed);
-  } else if (whole) {
+  } else if (whole || !abilities_.kitty) {
+    // Other terminals of kitty's protocol may not take a part into a shown image.
     out += RemovePicture() + CursorTo(place.top, place.left);
     out += tmux_ ? ThroughTmux(KittyImage(picture, place, kKittyImageId))
                  : KittyImage(picture, place, kKittyImageId);

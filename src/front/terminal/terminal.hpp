@@ -37,6 +37,7 @@ struct TerminalAbilities {
   int cell_width = 0, cell_height = 0;    // in pixels; 0 when unknown
   int sixel_width = 0, sixel_height = 0;  // the largest sixel image; 0 when unknown
   bool xterm = false;                     // it said it is xterm
+  bool kitty = false;                     // it said it is kitty
 };
 
 // The graphics the terminal shows: forced, else pixels where the terminal has them, else a
