@@ -207,17 +207,27 @@ TEST(TerminalPictureTest, ASixelImageIsEveryScaledPixelInItsOwnColour) {
   }
 }
 
-TEST(TerminalPictureTest, AChangeGoesOutAsThePixelsThatShowIt) {
+TEST(TerminalPictureTest, ChangesGoOutAsBandsOfTheirRowsAsTheWindowSendsThem) {
   const Checkered before(640, 350);
   Checkered after = before;
-  EXPECT_TRUE(ChangedPixels(before.pixels, after.pixels, 640, 350).empty());
-  // Two changes: the part holds both.
+  auto rows = ChangedRows(before.pixels, after.pixels, 640, 350);
+  EXPECT_TRUE(ChangedParts(rows, 8).empty());
+  // Two changes on rows close together are one band; one far below is another.
   after.pixels[100 * 640 + 300] ^= 1;
-  after.pixels[140 * 640 + 20] ^= 1;
-  const PicturePart changed = ChangedPixels(before.pixels, after.pixels, 640, 350);
-  EXPECT_EQ(changed, (PicturePart{20, 100, 281, 41}));
+  after.pixels[104 * 640 + 20] ^= 1;
+  after.pixels[200 * 640 + 50] ^= 1;
+  after.pixels[200 * 640 + 60] ^= 1;
+  rows = ChangedRows(before.pixels, after.pixels, 640, 350);
+  EXPECT_EQ(rows[100], (RowSpan{300, 301}));
+  EXPECT_EQ(rows[200], (RowSpan{50, 61}));
+  EXPECT_TRUE(rows[101].empty());
+  const auto parts = ChangedParts(rows, 8);
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0], (PicturePart{20, 100, 281, 5}));
+  EXPECT_EQ(parts[1], (PicturePart{50, 200, 11, 1}));
 
   const PicturePlace place{0, 0, 1000, 750, 6, 13};
+  const PicturePart changed = parts[0];
   const PicturePart exact = PartShowing(after.View(), place, changed, false);
   // Every scaled pixel inside shows a changed source pixel's row and column, none outside.
   for (int x = 0; x < place.width; ++x) {
@@ -226,7 +236,7 @@ TEST(TerminalPictureTest, AChangeGoesOutAsThePixelsThatShowIt) {
   }
   for (int y = 0; y < place.height; ++y) {
     const int sy = (2 * y + 1) * 350 / (2 * place.height);
-    EXPECT_EQ(y >= exact.y && y < exact.y + exact.h, sy >= 100 && sy <= 140) << y;
+    EXPECT_EQ(y >= exact.y && y < exact.y + exact.h, sy >= 100 && sy <= 104) << y;
   }
   // In whole cells: the same cells, widened to their edges.
   const PicturePart cells = PartShowing(after.View(), place, changed, true);
@@ -239,6 +249,43 @@ TEST(TerminalPictureTest, AChangeGoesOutAsThePixelsThatShowIt) {
   EXPECT_LT(exact.x - cells.x, 6);
   EXPECT_LT(exact.y - cells.y, 13);
   EXPECT_TRUE((cells.x + cells.w) % 6 == 0 || cells.x + cells.w == place.width);
+
+  // Widened parts that come to overlap are one; apart ones stay apart.
+  std::vector<PicturePart> joined{{0, 0, 12, 13}, {6, 13, 6, 13}, {6, 0, 12, 26}, {100, 0, 6, 13}};
+  JoinOverlapping(joined);
+  EXPECT_EQ(joined, (std::vector<PicturePart>{{0, 0, 18, 26}, {100, 0, 6, 13}}));
+}
+
+TEST(TerminalPictureTest, AnImageOfSpansDrawsOnlyThemAndLeavesTheRest) {
+  const Checkered source(640, 350);
+  const PicturePlace place{0, 0, 399, 299, 6, 13};
+  // Changes on two rows of the screen, far apart.
+  std::vector<RowSpan> rows(350);
+  rows[40] = {100, 200};
+  rows[300] = {10, 20};
+  PicturePart bounds;
+  const auto spans = ShownSpans(source.View(), place, rows, bounds);
+  ASSERT_EQ(spans.size(), static_cast<std::size_t>(bounds.h));
+  EXPECT_EQ(bounds.x % 6, 0);
+  const int blank = 13 + bounds.y;
+  const Sixels image = ReadSixels(SixelImage(source.View(), place, bounds, blank, spans));
+  ASSERT_EQ(image.error, "");
+  ASSERT_EQ(image.height, blank + bounds.h);
+  int drawn = 0, wrong = 0;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const int px = bounds.x + x, py = y < blank ? -1 : bounds.y + y - blank;  // scaled
+      const int sx = (2 * px + 1) * 640 / (2 * place.width);
+      const int sy = py < 0 ? -1 : (2 * py + 1) * 350 / (2 * place.height);
+      const bool shows = sy >= 0 && sx >= rows[static_cast<std::size_t>(sy)].from &&
+                         sx < rows[static_cast<std::size_t>(sy)].to;
+      const int want = shows ? source.Under(place, px, py) : -1;
+      drawn += shows;
+      if (image.At(x, y) != want && wrong++ == 0)
+        ADD_FAILURE() << "(" << x << ", " << y << ") is " << image.At(x, y) << ", not " << want;
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(drawn, 0);
 }
 
 // A kitty command's keys and its pixels, unpacked.

@@ -107,9 +107,9 @@ PicturePart PartShowing(const IndexedPicture& picture, const PicturePlace& place
   return {left, top, right - left, bottom - top};
 }
 
-PicturePart ChangedPixels(std::span<const std::uint8_t> before, std::span<const std::uint8_t> after,
-                          int width, int height) {
-  int x0 = width, x1 = 0, y0 = height, y1 = 0;
+std::vector<RowSpan> ChangedRows(std::span<const std::uint8_t> before,
+                                 std::span<const std::uint8_t> after, int width, int height) {
+  std::vector<RowSpan> rows(static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* a = before.data() + static_cast<std::size_t>(y * width);
     const std::uint8_t* b = after.data() + static_cast<std::size_t>(y * width);
@@ -117,30 +117,97 @@ PicturePart ChangedPixels(std::span<const std::uint8_t> before, std::span<const 
     int first = 0, last = width - 1;
     while (a[first] == b[first]) ++first;
     while (a[last] == b[last]) --last;
-    x0 = std::min(x0, first);
-    x1 = std::max(x1, last + 1);
-    if (y0 == height) y0 = y;
-    y1 = y + 1;
+    rows[static_cast<std::size_t>(y)] = {first, last + 1};
   }
-  if (y0 >= y1) return {};
-  return {x0, y0, x1 - x0, y1 - y0};
+  return rows;
+}
+
+std::vector<PicturePart> ChangedParts(std::span<const RowSpan> rows, int gap) {
+  std::vector<PicturePart> parts;
+  for (int y = 0; y < static_cast<int>(rows.size()); ++y) {
+    const RowSpan& row = rows[static_cast<std::size_t>(y)];
+    if (row.empty()) continue;
+    if (!parts.empty() && y - (parts.back().y + parts.back().h) < gap) {
+      PicturePart& band = parts.back();
+      const int right = std::max(band.x + band.w, row.to);
+      band.x = std::min(band.x, row.from);
+      band.w = right - band.x;
+      band.h = y + 1 - band.y;
+    } else {
+      parts.push_back({row.from, y, row.to - row.from, 1});
+    }
+  }
+  return parts;
+}
+
+void JoinOverlapping(std::vector<PicturePart>& parts) {
+  auto overlap = [](const PicturePart& a, const PicturePart& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+  };
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (std::size_t i = 0; i < parts.size() && !joined; ++i)
+      for (std::size_t j = i + 1; j < parts.size() && !joined; ++j) {
+        if (!overlap(parts[i], parts[j])) continue;
+        const PicturePart& a = parts[i];
+        const PicturePart& b = parts[j];
+        const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+        const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+        parts[i] = {x0, y0, x1 - x0, y1 - y0};
+        parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(j));
+        joined = true;
+      }
+  }
+}
+
+std::vector<RowSpan> ShownSpans(const IndexedPicture& picture, const PicturePlace& place,
+                                std::span<const RowSpan> rows, PicturePart& bounds) {
+  bounds = {};
+  const auto source_rows = SourcePixels(picture.height, place.height);
+  int first = -1, last = -1, left = place.width, right = 0;
+  std::vector<RowSpan> spans(source_rows.size());
+  for (std::size_t y = 0; y < source_rows.size(); ++y) {
+    const std::size_t source = source_rows[y];
+    if (source >= rows.size() || rows[source].empty()) continue;
+    RowSpan& span = spans[y];
+    span = {FirstShowing(rows[source].from, picture.width, place.width),
+            FirstShowing(rows[source].to, picture.width, place.width)};
+    if (span.empty()) continue;
+    if (first < 0) first = static_cast<int>(y);
+    last = static_cast<int>(y);
+    left = std::min(left, span.from);
+    right = std::max(right, span.to);
+  }
+  if (first < 0) return {};
+  left = left / place.cell_width * place.cell_width;
+  bounds = {left, first, right - left, last + 1 - first};
+  return {spans.begin() + first, spans.begin() + last + 1};
 }
 
 std::string SixelImage(const IndexedPicture& picture, const PicturePlace& place, PicturePart part,
-                       int blank_rows) {
+                       int blank_rows, std::span<const RowSpan> spans) {
   part = Clipped(part, place);
   if (part.empty()) return {};
+  if (!spans.empty() && spans.size() != static_cast<std::size_t>(part.h)) return {};
   blank_rows = std::max(blank_rows, 0);
   const Scaled scaled(picture, place);
-  // Each scaled row's colour numbers, and which numbers the part holds.
-  std::vector<std::uint8_t> numbers(static_cast<std::size_t>(part.w * part.h));
-  std::array<bool, 256> used{};
-  for (int y = 0; y < part.h; ++y)
-    for (int x = 0; x < part.w; ++x) {
+  // Each scaled pixel's colour number (kNone where it is not drawn), and which numbers the
+  // part holds.
+  constexpr int kNone = 256;
+  std::vector<std::uint16_t> numbers(static_cast<std::size_t>(part.w * part.h), kNone);
+  std::array<bool, 257> used{};
+  for (int y = 0; y < part.h; ++y) {
+    int from = 0, to = part.w;
+    if (!spans.empty()) {
+      from = std::clamp(spans[static_cast<std::size_t>(y)].from - part.x, 0, part.w);
+      to = std::clamp(spans[static_cast<std::size_t>(y)].to - part.x, from, part.w);
+    }
+    for (int x = from; x < to; ++x) {
       const std::uint8_t n = scaled.At(picture, part.x + x, part.y + y);
       numbers[static_cast<std::size_t>(y * part.w + x)] = n;
       used[n] = true;
     }
+  }
 
   std::string out;
   out.reserve(static_cast<std::size_t>(part.w * part.h) / 4 + 256);
@@ -161,7 +228,7 @@ std::string SixelImage(const IndexedPicture& picture, const PicturePlace& place,
   for (int band = 0; band * 6 < total; ++band) {
     // The part's rows in this band of six; blank ones are -1.
     int rows[6];
-    std::array<bool, 256> present{};
+    std::array<bool, 257> present{};
     for (int k = 0; k < 6; ++k) {
       const int r = band * 6 + k - blank_rows;
       rows[k] = r >= 0 && r < part.h ? r : -1;
@@ -231,15 +298,22 @@ namespace {
 std::vector<std::uint8_t> ScaledRgb(const IndexedPicture& picture, const PicturePlace& place,
                                     PicturePart part) {
   const Scaled scaled(picture, place);
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(part.w * part.h) * 3);
-  std::size_t at = 0;
-  for (int y = 0; y < part.h; ++y)
+  const std::size_t stride = static_cast<std::size_t>(part.w) * 3;
+  std::vector<std::uint8_t> rgb(stride * static_cast<std::size_t>(part.h));
+  for (int y = 0; y < part.h; ++y) {
+    std::uint8_t* row = rgb.data() + stride * static_cast<std::size_t>(y);
+    const auto source = scaled.rows[static_cast<std::size_t>(part.y + y)];
+    if (y > 0 && scaled.rows[static_cast<std::size_t>(part.y + y - 1)] == source) {
+      std::copy(row - stride, row, row);  // a source row shown again
+      continue;
+    }
     for (int x = 0; x < part.w; ++x) {
       const Rgb c = ColourOf(picture, scaled.At(picture, part.x + x, part.y + y));
-      rgb[at++] = c.r;
-      rgb[at++] = c.g;
-      rgb[at++] = c.b;
+      row[x * 3] = c.r;
+      row[x * 3 + 1] = c.g;
+      row[x * 3 + 2] = c.b;
     }
+  }
   return rgb;
 }
 

@@ -60,10 +60,30 @@ std::vector<std::uint16_t> SourcePixels(int in, int out);
 PicturePart PartShowing(const IndexedPicture& picture, const PicturePlace& place,
                         PicturePart source, bool whole_cells);
 
-// Where two pictures of width x height colour numbers differ, as the one part that holds every
-// difference; empty when they are the same.
-PicturePart ChangedPixels(std::span<const std::uint8_t> before, std::span<const std::uint8_t> after,
-                          int width, int height);
+// The columns [from, to) of one row.
+struct RowSpan {
+  int from = 0, to = 0;
+  bool empty() const { return to <= from; }
+  bool operator==(const RowSpan&) const = default;
+};
+
+// Where two pictures of width x height colour numbers differ: on each row the columns from
+// its first difference to its last, empty where the row is the same.
+std::vector<RowSpan> ChangedRows(std::span<const std::uint8_t> before,
+                                 std::span<const std::uint8_t> after, int width, int height);
+
+// Changed rows as parts, as the window sends them: bands of rows, each as wide as its changes;
+// bands fewer than `gap` rows apart are one.
+std::vector<PicturePart> ChangedParts(std::span<const RowSpan> rows, int gap);
+
+// Parts that overlap (as parts widened to whole cells may) made one, until none do.
+void JoinOverlapping(std::vector<PicturePart>& parts);
+
+// The rows of the picture scaled to place's size that show the source rows' spans `rows` (one
+// a source row): `bounds` becomes the part they lie in, its left edge on a cell's, and the
+// result holds each of its rows' span. Empty when no span shows.
+std::vector<RowSpan> ShownSpans(const IndexedPicture& picture, const PicturePlace& place,
+                                std::span<const RowSpan> rows, PicturePart& bounds);
 
 // A sixel colour register's value of one 8-bit channel: its nearest of 0-100. The EGA's four
 // levels are 0, 33, 67 and 100; 0x55 and 0xAA are a third of a step from 33 and 67, so the
@@ -73,9 +93,11 @@ constexpr int SixelLevel(std::uint8_t channel) {
 }
 
 // `part` of the picture scaled to place's size as one sixel image, each colour a register of
-// its own; its top row `blank_rows` above the part's, those rows left as they are.
+// its own; its top row `blank_rows` above the part's, those rows left as they are. With
+// `spans` (one a row of the part) only the pixels within them are drawn, the others left as
+// they are.
 std::string SixelImage(const IndexedPicture& picture, const PicturePlace& place, PicturePart part,
-                       int blank_rows = 0);
+                       int blank_rows = 0, std::span<const RowSpan> spans = {});
 
 // The kitty graphics protocol: the picture scaled to place's size, as image `id` put at the
 // cursor (which stays where it is) at one terminal pixel a picture pixel, in place of any it

@@ -27,6 +27,8 @@ constexpr int kNeededColumns = 80, kNeededRows = 24;
 constexpr int kCellWidth = 10, kCellHeight = 20;
 // The kitty image the picture is.
 constexpr int kKittyImageId = 31;
+// Changed rows at most this far apart go out as one part: less than a text row.
+constexpr int kJoinedRows = 8;
 // A sixel image of one pixel of no colour: it shows nothing.
 constexpr std::string_view kEmptySixel = "\x1bP9;1;0q\"1;1;1;1#0?\x1b\\";
 
@@ -352,25 +354,28 @@ void TerminalHost::ShowPicture(const pc::ScreenView& view, bool again) {
       again || !picture_shown_ || place != place_ || picture.width != shown_width_ ||
       picture.height != shown_height_ ||
       !std::equal(palette_.begin(), palette_.end(), shown_palette_.begin(), shown_palette_.end());
-  PicturePart changed{0, 0, picture.width, picture.height};
+  std::vector<RowSpan> changed;
   if (!whole) {
     // Only what changed goes out again.
-    changed = ChangedPixels(shown_numbers_, numbers_, picture.width, picture.height);
-    if (changed.empty()) return;
+    changed = ChangedRows(shown_numbers_, numbers_, picture.width, picture.height);
+    if (std::all_of(changed.begin(), changed.end(), [](const RowSpan& r) { return r.empty(); }))
+      return;
   }
   place_ = place;
   std::string out = "\x1b[?25l";
   if (sixel) {
-    out += SixelUpdate(picture, whole, changed);
+    out += SixelUpdate(picture, changed);
   } else if (whole || !abilities_.kitty) {
     // Other terminals of kitty's protocol may not take a part into a shown image.
     out += RemovePicture() + CursorTo(place.top, place.left);
     out += tmux_ ? ThroughTmux(KittyImage(picture, place, kKittyImageId))
                  : KittyImage(picture, place, kKittyImageId);
   } else {
-    const std::string part =
-        KittyPart(picture, place, PartShowing(picture, place, changed, false), kKittyImageId);
-    out += tmux_ ? ThroughTmux(part) : part;
+    for (const PicturePart& part : ChangedParts(changed, kJoinedRows)) {
+      const std::string update =
+          KittyPart(picture, place, PartShowing(picture, place, part, false), kKittyImageId);
+      out += tmux_ ? ThroughTmux(update) : update;
+    }
   }
   terminal_->Write(out);
   shown_numbers_ = numbers_;
@@ -381,42 +386,45 @@ void TerminalHost::ShowPicture(const pc::ScreenView& view, bool again) {
   picture_sent_ = true;
 }
 
-std::string TerminalHost::SixelUpdate(const IndexedPicture& picture, bool whole,
-                                      PicturePart changed) {
+std::string TerminalHost::SixelUpdate(const IndexedPicture& picture,
+                                      std::span<const RowSpan> changed) {
   const PicturePlace& place = place_;
   const PicturePart all{0, 0, place.width, place.height};
+  std::string out;
   if (!abilities_.xterm) {
-    // The changed cells as an image over them.
-    const PicturePart part = whole ? all : PartShowing(picture, place, changed, true);
-    return CursorTo(place.top + part.y / place.cell_height,
-                    place.left + part.x / place.cell_width) +
-           SixelImage(picture, place, part);
+    // The whole picture, or each changed band as an image over its cells.
+    if (changed.empty()) return CursorTo(place.top, place.left) + SixelImage(picture, place, all);
+    std::vector<PicturePart> parts;
+    for (const PicturePart& part : ChangedParts(changed, kJoinedRows))
+      parts.push_back(PartShowing(picture, place, part, true));
+    JoinOverlapping(parts);
+    for (const PicturePart& part : parts)
+      out +=
+          CursorTo(place.top + part.y / place.cell_height, place.left + part.x / place.cell_width) +
+          SixelImage(picture, place, part);
+    return out;
   }
-  // xterm keeps every image as a layer of its own and frees none (SixelLayers). So each
-  // change goes out as one image of everything that changed since the whole picture did,
+  // xterm keeps every image as a layer of its own and frees none (SixelLayers). So the
+  // changes go out as one image of everything that changed since the whole picture did,
   // beginning a row above the picture: those images take the place of one another, or of the
   // empty ones put there at first, and never of the whole picture below them.
-  if (!whole) {
-    if (dirty_x1_ <= dirty_x0_) {
-      dirty_x0_ = changed.x;
-      dirty_y0_ = changed.y;
-      dirty_x1_ = changed.x + changed.w;
-      dirty_y1_ = changed.y + changed.h;
-    } else {
-      dirty_x0_ = std::min(dirty_x0_, changed.x);
-      dirty_y0_ = std::min(dirty_y0_, changed.y);
-      dirty_x1_ = std::max(dirty_x1_, changed.x + changed.w);
-      dirty_y1_ = std::max(dirty_y1_, changed.y + changed.h);
+  long dirty = 0;
+  if (!changed.empty()) {
+    dirty_rows_.resize(changed.size());
+    for (std::size_t y = 0; y < changed.size(); ++y) {
+      RowSpan& row = dirty_rows_[y];
+      if (!changed[y].empty())
+        row = row.empty()
+                  ? changed[y]
+                  : RowSpan{std::min(row.from, changed[y].from), std::max(row.to, changed[y].to)};
+      dirty += row.to - row.from;
     }
   }
-  const PicturePart dirty{dirty_x0_, dirty_y0_, dirty_x1_ - dirty_x0_, dirty_y1_ - dirty_y0_};
-  const bool most =
-      static_cast<long>(dirty.w) * dirty.h * 2 >= static_cast<long>(picture.width) * picture.height;
-  std::string out;
-  if (whole || most || layers_.Next() == whole_layer_) {
+  const bool most = dirty * 2 >= static_cast<long>(picture.width) * picture.height;
+  if (changed.empty() || most || layers_.Next() == whole_layer_) {
     out = CursorTo(place.top, place.left) + SixelImage(picture, place, all);
     whole_layer_ = layers_.Add(place.top);
-    dirty_x0_ = dirty_y0_ = dirty_x1_ = dirty_y1_ = 0;
+    dirty_rows_.assign(static_cast<std::size_t>(picture.height), {});
     if (!layers_taken_) {
       layers_taken_ = true;
       for (int i = 1; i < SixelLayers::kLayers; ++i) {
@@ -427,10 +435,12 @@ std::string TerminalHost::SixelUpdate(const IndexedPicture& picture, bool whole,
     }
     return out;
   }
-  const PicturePart part = PartShowing(picture, place, dirty, true);
+  PicturePart bounds;
+  const std::vector<RowSpan> spans = ShownSpans(picture, place, dirty_rows_, bounds);
+  if (spans.empty()) return {};
   layers_.Add(place.top - 1);
-  return CursorTo(place.top - 1, place.left + part.x / place.cell_width) +
-         SixelImage(picture, place, part, place.cell_height + part.y);
+  return CursorTo(place.top - 1, place.left + bounds.x / place.cell_width) +
+         SixelImage(picture, place, bounds, place.cell_height + bounds.y, spans);
 }
 
 }  // namespace korvanel::front

@@ -81,8 +81,9 @@ class TerminalHost final : public ScreenHost {
   void ShowCells(const pc::ScreenView& view, std::string out);
   // The picture in sixels or kitty's; `again` when the terminal lost what it showed.
   void ShowPicture(const pc::ScreenView& view, bool again);
-  // The picture as sixels: whole, or the part that changed since the picture was shown.
-  std::string SixelUpdate(const IndexedPicture& picture, bool whole, PicturePart changed);
+  // The picture as sixels: whole (no rows changed), or what changed in each of its rows since
+  // the picture was shown.
+  std::string SixelUpdate(const IndexedPicture& picture, std::span<const RowSpan> changed);
   // The picture the screen shows, as colour numbers (in numbers_ and palette_).
   IndexedPicture ScreenPicture(const pc::ScreenView& view);
   // What takes a shown picture away.
@@ -118,7 +119,7 @@ class TerminalHost final : public ScreenHost {
   SixelLayers layers_;
   int whole_layer_ = -1;
   bool layers_taken_ = false;
-  int dirty_x0_ = 0, dirty_y0_ = 0, dirty_x1_ = 0, dirty_y1_ = 0;
+  std::vector<RowSpan> dirty_rows_;
   bool given_back_ = false;
 };
 
