@@ -81,12 +81,14 @@ void Report(benchmark::State& state, const front::PicturePlace& place, double by
   state.counters["bytes"] = bytes;
   state.counters["picture_width"] = place.width;
   state.counters["picture_height"] = place.height;
-  state.SetBytesProcessed(static_cast<std::int64_t>(bytes * static_cast<double>(state.iterations())));
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(bytes * static_cast<double>(state.iterations())));
   if (pictures > 1) state.counters["bytes_per_wait"] = bytes / pictures;
 }
 
 void BM_FullScreenChange(benchmark::State& state, Protocol protocol) {
-  const auto place = Place(protocol, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const auto place =
+      Place(protocol, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   std::size_t bytes = 0;
   for (auto _ : state) {
     const std::string out = Update(protocol, place, 0, kTitle, true);
@@ -97,7 +99,8 @@ void BM_FullScreenChange(benchmark::State& state, Protocol protocol) {
 }
 
 void BM_HeadlineMove(benchmark::State& state, Protocol protocol) {
-  const auto place = Place(protocol, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const auto place =
+      Place(protocol, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   std::size_t bytes = 0;
   for (auto _ : state) {
     const std::string out = Update(protocol, place, kBeforeMove, kAfterMove, false);
@@ -109,7 +112,8 @@ void BM_HeadlineMove(benchmark::State& state, Protocol protocol) {
 
 // Every wait's screen after the one before it; the time is for all of them.
 void BM_EveryWait(benchmark::State& state, Protocol protocol) {
-  const auto place = Place(protocol, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const auto place =
+      Place(protocol, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   const std::size_t waits = TheScreens().numbers.size();
   std::size_t bytes = 0;
   for (auto _ : state) {

@@ -390,10 +390,16 @@ std::string TerminalHost::SixelUpdate(const IndexedPicture& picture,
                                       std::span<const RowSpan> changed) {
   const PicturePlace& place = place_;
   const PicturePart all{0, 0, place.width, place.height};
+  auto whole = [&] {
+    std::string image = CursorTo(place.top, place.left) + SixelImage(picture, place, all);
+    whole_bytes_ = image.size();
+    return image;
+  };
   std::string out;
   if (!abilities_.xterm) {
-    // The whole picture, or each changed band as an image over its cells.
-    if (changed.empty()) return CursorTo(place.top, place.left) + SixelImage(picture, place, all);
+    // The whole picture, or each changed band as an image over its cells, unless that is
+    // more than the whole would be.
+    if (changed.empty()) return whole();
     std::vector<PicturePart> parts;
     for (const PicturePart& part : ChangedParts(changed, kJoinedRows))
       parts.push_back(PartShowing(picture, place, part, true));
@@ -402,14 +408,14 @@ std::string TerminalHost::SixelUpdate(const IndexedPicture& picture,
       out +=
           CursorTo(place.top + part.y / place.cell_height, place.left + part.x / place.cell_width) +
           SixelImage(picture, place, part);
-    return out;
+    return out.size() < whole_bytes_ ? out : whole();
   }
   // xterm keeps every image as a layer of its own and frees none (SixelLayers). So the
   // changes go out as one image of everything that changed since the whole picture did,
   // beginning a row above the picture: those images take the place of one another, or of the
-  // empty ones put there at first, and never of the whole picture below them.
-  long dirty = 0;
-  if (!changed.empty()) {
+  // empty ones put there at first, and never of the whole picture below them. Once that image
+  // would be more than half the whole picture, the whole picture goes out again.
+  if (!changed.empty() && layers_.Next() != whole_layer_) {
     dirty_rows_.resize(changed.size());
     for (std::size_t y = 0; y < changed.size(); ++y) {
       RowSpan& row = dirty_rows_[y];
@@ -417,30 +423,29 @@ std::string TerminalHost::SixelUpdate(const IndexedPicture& picture,
         row = row.empty()
                   ? changed[y]
                   : RowSpan{std::min(row.from, changed[y].from), std::max(row.to, changed[y].to)};
-      dirty += row.to - row.from;
+    }
+    PicturePart bounds;
+    const std::vector<RowSpan> spans = ShownSpans(picture, place, dirty_rows_, bounds);
+    if (spans.empty()) return {};
+    out = CursorTo(place.top - 1, place.left + bounds.x / place.cell_width) +
+          SixelImage(picture, place, bounds, place.cell_height + bounds.y, spans);
+    if (out.size() * 2 < whole_bytes_) {
+      layers_.Add(place.top - 1);
+      return out;
     }
   }
-  const bool most = dirty * 2 >= static_cast<long>(picture.width) * picture.height;
-  if (changed.empty() || most || layers_.Next() == whole_layer_) {
-    out = CursorTo(place.top, place.left) + SixelImage(picture, place, all);
-    whole_layer_ = layers_.Add(place.top);
-    dirty_rows_.assign(static_cast<std::size_t>(picture.height), {});
-    if (!layers_taken_) {
-      layers_taken_ = true;
-      for (int i = 1; i < SixelLayers::kLayers; ++i) {
-        out += CursorTo(place.top - 1, place.left);
-        out += kEmptySixel;
-        layers_.Add(place.top - 1);
-      }
+  out = whole();
+  whole_layer_ = layers_.Add(place.top);
+  dirty_rows_.assign(static_cast<std::size_t>(picture.height), {});
+  if (!layers_taken_) {
+    layers_taken_ = true;
+    for (int i = 1; i < SixelLayers::kLayers; ++i) {
+      out += CursorTo(place.top - 1, place.left);
+      out += kEmptySixel;
+      layers_.Add(place.top - 1);
     }
-    return out;
   }
-  PicturePart bounds;
-  const std::vector<RowSpan> spans = ShownSpans(picture, place, dirty_rows_, bounds);
-  if (spans.empty()) return {};
-  layers_.Add(place.top - 1);
-  return CursorTo(place.top - 1, place.left + bounds.x / place.cell_width) +
-         SixelImage(picture, place, bounds, place.cell_height + bounds.y, spans);
+  return out;
 }
 
 }  // namespace korvanel::front

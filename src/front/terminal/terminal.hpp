@@ -120,6 +120,7 @@ class TerminalHost final : public ScreenHost {
   int whole_layer_ = -1;
   bool layers_taken_ = false;
   std::vector<RowSpan> dirty_rows_;
+  std::size_t whole_bytes_ = 0;  // what the whole picture took the last time it went out
   bool given_back_ = false;
 };
 
