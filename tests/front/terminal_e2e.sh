@@ -8,7 +8,7 @@
 #  - ESC on the notice: the shell's screen back, the cursor where the shell left it, exit 0;
 #  - SIGTERM on a graphics page: the terminal's settings, cursor and screen come back;
 #  - a terminal smaller than 80x24, down to 1x1: a line saying so, and the page again once
-#    it is large enough;
+#    it is large enough; keys typed meanwhile answer no wait, and ESC ends the run;
 #  - a missing picture: the run-time error report on the shell's screen, exit code 255.
 # usage: terminal_e2e.sh KORVANEL E2E_HELPER ASSETS_DIR
 set -u
@@ -129,7 +129,7 @@ resized() {  # resized COLUMNS ROWS TEXT: until the pane's first row is TEXT (30
   tm capture-pane -p -t small | head -3
   return 1
 }
-hint() { echo "The terminal is $1: it needs at least 80x24."; }
+hint() { echo "The terminal is $1: it needs at least 80x24 (ESC quits)."; }
 [ "$(tm capture-pane -p -t small | head -1)" = "$(hint 100x30)" ] && fail "a hint in a large terminal"
 resized 60 20 "$(hint 60x20)" || fail "no hint at 60x20"
 resized 1 1 "1" || fail "no hint at 1x1"
@@ -140,14 +140,35 @@ same_text small "$work/headless/01.png" || fail "the notice is not back at 100x3
 tm send-keys -t small a
 wait_for "$work/small/02.png" || fail "no title page after the resizes"
 resized 79 25 "$(hint 79x25)" || fail "no hint at 79x25 on a graphics page"
+# Keys typed while the page cannot be seen reach no wait, then or later.
+tm send-keys -t small x y
 resized 80 24 "" || fail "the hint stays at 80x24"
 same_text small "$work/headless/02.png" || fail "the title page is not back at 80x24"
 resized 80 25 "" || fail "the hint is back at 80x25"
 same_text small "$work/headless/02.png" || fail "the title page is not whole at 80x25"
 tm send-keys -t small b
+wait_for "$work/small/03.png" || fail "no wait after the title page"
+same_text small "$work/headless/03.png" || fail "the page after the title page is not shown"
+[ -e "$work/small/04.png" ] && fail "keys typed while the terminal was too small answered waits"
 for _ in $(seq 11); do tm send-keys -t small a; sleep 0.2; done
 wait_for "$work/small.rc" || fail "the run in the small terminal did not end"
 [ "$(cat "$work/small.rc")" = 0 ] || fail "exit code $(cat "$work/small.rc") after the resizes"
+
+# ESC ends the run while the terminal is too small, as the hint says, on any page.
+start tiny 100 30 --terminal-graphics mosaic --shots "$work/tiny"
+wait_for "$work/tiny/01.png" || fail "no notice in the tiny terminal"
+tm send-keys -t tiny a
+wait_for "$work/tiny/02.png" || fail "no title page in the tiny terminal"
+tm resize-window -t tiny -x 79 -y 24
+for _ in $(seq 300); do
+  [ "$(tm capture-pane -p -t tiny | head -1 | sed 's/[[:space:]]*$//')" = "$(hint 79x24)" ] && break
+  sleep 0.1
+done
+tm send-keys -t tiny Escape
+wait_for "$work/tiny.rc" || fail "ESC did not end the run in a terminal too small"
+[ "$(cat "$work/tiny.rc")" = 0 ] || fail "exit code $(cat "$work/tiny.rc") after ESC in a terminal too small"
+[ -e "$work/tiny/03.png" ] && fail "ESC in a terminal too small answered a wait"
+shell_back tiny
 
 # A missing picture: keys until the run ends; the report is on the shell's screen afterwards.
 mkdir -p "$work/short"

@@ -169,6 +169,13 @@ void TerminalHost::TakeInput() {
 bool TerminalHost::Deliver(pc::HostLink& pc) {
   for (const TerminalReply& reply : input_.TakeReplies())
     if (reply.kind == TerminalReply::Kind::kFocusOut) pc.ReleaseKeys();
+  if (hint_shown_) {
+    // The page cannot be seen, so no key answers it: the PC gets none until it can, but ESC
+    // ends the program, as the hint says.
+    for (const pc::KeyEvent& key : input_.TakeKeys())
+      if (key.down && key.scan == pc::scan::kEscape && !key.extended) throw pc::ProgramEnd{0};
+    return false;
+  }
   for (const pc::KeyEvent& key : input_.TakeKeys()) queued_.push_back(key);
   // Keys that came while a slow frame was written arrive together; they go to the PC as its
   // BIOS buffer has room for them, as if typed while the program took them.
@@ -243,7 +250,12 @@ void TerminalHost::Present(pc::HostLink& pc) {
   if (size_.columns < kNeededColumns || size_.rows < kNeededRows) {
     // Too small for the page: a hint in place of a page cut off, until it grows.
     shown_generation_ = view.generation;
-    if (!hint_shown_ || full) ShowSizeHint();
+    if (!hint_shown_ || full) {
+      // Keys held down now would stay down on the PC while none reach it.
+      if (!hint_shown_) pc.ReleaseKeys();
+      queued_.clear();
+      ShowSizeHint();
+    }
     return;
   }
   if (!changed && !full) return;
@@ -293,7 +305,8 @@ void TerminalHost::ShowCells(const pc::ScreenView& view, std::string out) {
 void TerminalHost::ShowSizeHint() {
   char size[32];
   std::snprintf(size, sizeof size, "%dx%d", size_.columns, size_.rows);
-  std::string hint = std::string("The terminal is ") + size + ": it needs at least 80x24.";
+  std::string hint =
+      std::string("The terminal is ") + size + ": it needs at least 80x24 (ESC quits).";
   if (static_cast<int>(hint.size()) > size_.columns) hint = std::string(size) + ", needs 80x24";
   hint.resize(std::min(hint.size(), static_cast<std::size_t>(size_.columns)));
   std::string out;
