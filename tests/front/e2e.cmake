@@ -9,7 +9,7 @@ target_include_directories(korvanel_e2e_helper PRIVATE ${CMAKE_CURRENT_SOURCE_DI
 korvanel_quiet_gcc12(korvanel_e2e_helper)
 target_link_libraries(korvanel_e2e_helper PRIVATE korvanel_front_window korvanel_front_terminal PkgConfig::X11)
 
-foreach(run window terminal)
+foreach(run window terminal terminal_stop)
   if(EXISTS ${e2e_dir}/${run}_e2e.sh)
     add_test(NAME e2e_${run}
       COMMAND ${e2e_dir}/${run}_e2e.sh $<TARGET_FILE:korvanel> $<TARGET_FILE:korvanel_e2e_helper>
