@@ -5,6 +5,8 @@
 #    headless shot of the same wait holds it, in the middle of the larger pane and with one
 #    blank row left out of the smaller (Ctrl+C answers a wait like any key); the run is on
 #    the alternate screen, and after the last key the shell's screen is back, exit code 0;
+#  - mosaics at 80x25 and at 160x50, finer there: the listing's highlight box drawn in
+#    box-drawing characters, the words in it text;
 #  - ESC on the notice: the shell's screen back, the cursor where the shell left it, exit 0;
 #  - SIGTERM on a graphics page: the terminal's settings, cursor and screen come back;
 #  - a terminal smaller than 80x24, down to 1x1: a line saying so, and the page again once
@@ -88,6 +90,33 @@ for size in 100x30 80x24; do
   [ "$(cat "$work/$name.rc")" = 0 ] || fail "$size: exit code $(cat "$work/$name.rc") after the last key"
   shell_back "$name"
   [ -s "$work/$name.err" ] && fail "$size: standard error is: $(cat "$work/$name.err")"
+done
+
+# Mosaics on the listing's first highlight: its box in box-drawing characters around words
+# that stay text; in a pane with room for the page twice over each way, in cells twice as
+# fine, each letter of a word in the first of its two cells.
+for size in 80x25 160x50; do
+  name=mosaic$size
+  start "$name" "${size%x*}" "${size#*x}" --terminal-graphics mosaic --shots "$work/$name"
+  for n in 01 02 03 04 05 06 07 08; do
+    wait_for "$work/$name/$n.png" || fail "$size: mosaic wait $n never began"
+    [ "$n" = 08 ] || tm send-keys -t "$name" a
+  done
+  if [ "$size" = 80x25 ]; then
+    words="│  The program uses the array name    "
+  else
+    words="│    T h e   p r o g r a m   u s e s   t h e   a r r a y   n a m e"
+  fi
+  for _ in $(seq 300); do
+    tm capture-pane -p -t "$name" >"$work/pane"
+    grep -q "┌──────────" "$work/pane" && grep -qF "$words" "$work/pane" && break
+    sleep 0.1
+  done
+  grep -q "┌──────────" "$work/pane" || fail "$size: no box drawn around the highlight: $(head -12 "$work/pane")"
+  grep -qF "$words" "$work/pane" || fail "$size: the words in the box are not text: $(sed -n 14,20p "$work/pane")"
+  pid=$(pgrep -P "$(shown "$name" '#{pane_pid}')" -x korvanel)
+  kill -TERM "$pid"
+  wait_for "$work/$name.rc" || fail "$size: the mosaic run did not end"
 done
 
 # ESC on the notice, in the middle of the pane while it shows.

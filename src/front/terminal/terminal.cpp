@@ -284,7 +284,12 @@ void TerminalHost::ShowCells(const pc::ScreenView& view, std::string out) {
     shown_.reset();
     picture_shown_ = false;
   }
-  TermGrid grid = painter_.Paint(view);
+  // Mosaics in a terminal with room for the page more than once over, in finer cells.
+  int scale = 1;
+  if (view.graphics && graphics_ == TerminalGraphics::kMosaic && view.font_height > 0)
+    scale = std::max(1, std::min(size_.columns / (kFrameWidth / 8),
+                                 size_.rows / (kFrameHeight / view.font_height)));
+  TermGrid grid = painter_.Paint(view, scale);
   const bool cursor = !view.graphics && view.text->cursor_shape().visible();
   const PageLayout layout =
       LayOutPage(grid, size_.columns, size_.rows, cursor ? view.text->cursor_row() : -1);
