@@ -60,6 +60,10 @@ if(TARGET bax)
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 endif()
 
+# ./run.sh builds only when a source changed.
+add_test(NAME e2e_run_script COMMAND ${e2e_dir}/run_script_e2e.sh ${PROJECT_SOURCE_DIR})
+set_tests_properties(e2e_run_script PROPERTIES TIMEOUT 60)
+
 # An install into a scratch prefix, run from elsewhere.
 add_test(NAME e2e_install
   COMMAND ${e2e_dir}/install_e2e.sh ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR})
