@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <unordered_map>
 
 #include "pc/program_end.hpp"
 
@@ -233,6 +234,11 @@ void TerminalHost::Leave(pc::HostLink& pc) {
   GiveBack();
 }
 
+void TerminalHost::ShowFrame(std::optional<ConstRgbFrame> frame) {
+  frame_ = frame;
+  frame_changed_ = true;
+}
+
 void TerminalHost::Present(pc::HostLink& pc) {
   bool full = false;
   if (terminal_->TakeResized()) {
@@ -246,7 +252,8 @@ void TerminalHost::Present(pc::HostLink& pc) {
     full = shown_generation_.has_value();
   }
   const pc::ScreenView view = pc.Screen();
-  const bool changed = shown_generation_ != view.generation;
+  const bool changed = frame_changed_ || shown_generation_ != view.generation;
+  frame_changed_ = false;
   if (size_.columns < kNeededColumns || size_.rows < kNeededRows) {
     // Too small for the page: a hint in place of a page cut off, until it grows.
     shown_generation_ = view.generation;
@@ -267,7 +274,7 @@ void TerminalHost::Present(pc::HostLink& pc) {
     out += "\x1b[0m\x1b[2J";
     shown_.reset();
   }
-  if (view.graphics &&
+  if ((view.graphics || frame_) &&
       (graphics_ == TerminalGraphics::kSixel || graphics_ == TerminalGraphics::kKitty)) {
     terminal_->Write(out);
     ShowPicture(view, full);
@@ -286,11 +293,11 @@ void TerminalHost::ShowCells(const pc::ScreenView& view, std::string out) {
   }
   // Mosaics in a terminal with room for the page more than once over, in finer cells.
   int scale = 1;
-  if (view.graphics && graphics_ == TerminalGraphics::kMosaic && view.font_height > 0)
-    scale = std::max(1, std::min(size_.columns / (kFrameWidth / 8),
-                                 size_.rows / (kFrameHeight / view.font_height)));
-  TermGrid grid = painter_.Paint(view, scale);
-  const bool cursor = !view.graphics && view.text->cursor_shape().visible();
+  const int page_rows = frame_ ? kFrameHeight / 14 : kFrameHeight / std::max(1, view.font_height);
+  if ((view.graphics || frame_) && graphics_ == TerminalGraphics::kMosaic)
+    scale = std::max(1, std::min(size_.columns / (kFrameWidth / 8), size_.rows / page_rows));
+  TermGrid grid = frame_ ? painter_.PaintFrame(*frame_, scale) : painter_.Paint(view, scale);
+  const bool cursor = !frame_ && !view.graphics && view.text->cursor_shape().visible();
   const PageLayout layout =
       LayOutPage(grid, size_.columns, size_.rows, cursor ? view.text->cursor_row() : -1);
   // Where the row left out moves, every row is written again.
@@ -332,16 +339,37 @@ std::string TerminalHost::RemovePicture() const {
 
 IndexedPicture TerminalHost::ScreenPicture(const pc::ScreenView& view) {
   IndexedPicture picture;
-  if (HasPicture(view)) {
-    const std::size_t colours = std::min<std::size_t>(view.picture.palette.size() / 3, 256);
-    palette_.resize(colours);
-    for (std::size_t i = 0; i < colours; ++i)
-      palette_[i] = {view.picture.palette[i * 3], view.picture.palette[i * 3 + 1],
-                     view.picture.palette[i * 3 + 2]};
-    picture.width = view.picture.width;
-    picture.height = view.picture.height;
-    numbers_.assign(view.picture.pixels.begin(), view.picture.pixels.end());
-    numbers_.resize(static_cast<std::size_t>(picture.width * picture.height));
+  if (frame_) {
+    // A frame's colours as a palette of its own; it has at most the 256 of a picture's mode,
+    // and any past that are shown as the nearest of those.
+    palette_.clear();
+    std::unordered_map<std::uint32_t, std::uint8_t> index;
+    numbers_.resize(kFramePixels);
+    for (std::size_t i = 0; i < kFramePixels; ++i) {
+      const Rgb c{(*frame_)[i * 3], (*frame_)[i * 3 + 1], (*frame_)[i * 3 + 2]};
+      const std::uint32_t key = static_cast<std::uint32_t>(c.r << 16 | c.g << 8 | c.b);
+      auto found = index.find(key);
+      if (found == index.end()) {
+        std::uint8_t n = 0;
+        if (palette_.size() < 256) {
+          n = static_cast<std::uint8_t>(palette_.size());
+          palette_.push_back(c);
+        } else {
+          int best = 1 << 30;
+          for (std::size_t p = 0; p < palette_.size(); ++p) {
+            const int dr = palette_[p].r - c.r, dg = palette_[p].g - c.g, db = palette_[p].b - c.b;
+            if (dr * dr + dg * dg + db * db < best) {
+              best = dr * dr + dg * dg + db * db;
+              n = static_cast<std::uint8_t>(p);
+            }
+          }
+        }
+        found = index.emplace(key, n).first;
+      }
+      numbers_[i] = found->second;
+    }
+    picture.width = kFrameWidth;
+    picture.height = kFrameHeight;
   } else {
     numbers_.resize(kFramePixels);
     RenderColourNumbers(view, std::span<std::uint8_t, kFramePixels>(numbers_.data(), kFramePixels));

@@ -238,8 +238,6 @@ void CellPainter::PaintGraphics(const pc::ScreenView& view, int scale, TermGrid&
     return grid.cells[static_cast<std::size_t>(r * grid.columns + c)];
   };
 
-  // A picture of another mode holds no glyphs: every cell is a mosaic of its true colours.
-  const bool picture = HasPicture(view);
   std::vector<int> mosaic_cells;
   std::string rows(static_cast<std::size_t>(h), '\0');
   for (int r = 0; r < page_rows; ++r)
@@ -260,10 +258,10 @@ void CellPainter::PaintGraphics(const pc::ScreenView& view, int scale, TermGrid&
       for (int sr = 0; sr < scale; ++sr)
         for (int sc = 0; sc < scale; ++sc)
           cell(r * scale + sr, c * scale + sc) = {U' ', colour(most), colour(most)};
-      if (kinds == 1 && !picture) continue;
+      if (kinds == 1) continue;
       // A glyph that is a line of a box (the underscore, the font's own box lines) is drawn as
       // one with the mosaics: it is no word's.
-      if (kinds == 2 && !picture && !(mosaic_ && FindBoxLine(first, kFrameWidth, 8, h))) {
+      if (kinds == 2 && !(mosaic_ && FindBoxLine(first, kFrameWidth, 8, h))) {
         // The pixels of colour a as glyph rows, then the same for colour b.
         for (int y = 0; y < h; ++y) {
           std::uint8_t bits = 0;
@@ -295,7 +293,7 @@ void CellPainter::PaintGraphics(const pc::ScreenView& view, int scale, TermGrid&
           const int y0 = sr * h / scale, y1 = (sr + 1) * h / scale;
           const std::uint8_t* part = first + y0 * kFrameWidth + x0;
           TermCell& out = cell(r * scale + sr, c * scale + sc);
-          if (!picture && mosaic_) {
+          if (mosaic_) {
             bool one = true;
             for (int y = 0; y < y1 - y0 && one; ++y)
               for (int x = 0; x < x1 - x0 && one; ++x) one = part[y * kFrameWidth + x] == part[0];
@@ -313,7 +311,43 @@ void CellPainter::PaintGraphics(const pc::ScreenView& view, int scale, TermGrid&
         }
     }
   if (!mosaic_ || mosaic_cells.empty()) return;
+  for (std::size_t i = 0; i < kFramePixels; ++i) {
+    const Rgb c = colours[numbers_[i]];
+    rgb_[i * 3] = c.r;
+    rgb_[i * 3 + 1] = c.g;
+    rgb_[i * 3 + 2] = c.b;
+  }
+  Mosaic(grid, mosaic_cells);
+}
 
+TermGrid CellPainter::PaintFrame(ConstRgbFrame frame, int scale) {
+  // A picture of another mode holds no glyphs: every cell, 8 x 14 pixels as the EGA's (or a
+  // scale-th of that each way), is a mosaic of its colours, or a blank in the colour at its
+  // middle.
+  scale = std::max(1, scale);
+  constexpr int kHeight = 14;
+  TermGrid grid;
+  grid.columns = kFrameWidth / 8 * scale;
+  grid.rows = kFrameHeight / kHeight * scale;
+  grid.cells.resize(static_cast<std::size_t>(grid.columns * grid.rows));
+  std::vector<int> cells;
+  for (int r = 0; r < grid.rows; ++r)
+    for (int c = 0; c < grid.columns; ++c) {
+      const int y = (2 * r + 1) * kFrameHeight / (2 * grid.rows);
+      const int x = (2 * c + 1) * kFrameWidth / (2 * grid.columns);
+      const std::size_t middle = static_cast<std::size_t>(y * kFrameWidth + x) * 3;
+      const Rgb colour{frame[middle], frame[middle + 1], frame[middle + 2]};
+      grid.cells[static_cast<std::size_t>(r * grid.columns + c)] = {U' ', colour, colour};
+      cells.push_back(r * grid.columns + c);
+    }
+  if (mosaic_) {
+    std::copy(frame.begin(), frame.end(), rgb_.begin());
+    Mosaic(grid, cells);
+  }
+  return grid;
+}
+
+void CellPainter::Mosaic(TermGrid& grid, const std::vector<int>& cells) {
   if (!chafa_ || chafa_->rows != grid.rows || chafa_->columns != grid.columns) {
     chafa_ = std::make_unique<Chafa>();
     chafa_->rows = grid.rows;
@@ -331,19 +365,9 @@ void CellPainter::PaintGraphics(const pc::ScreenView& view, int scale, TermGrid&
     chafa_canvas_config_set_dither_mode(chafa_->config, CHAFA_DITHER_MODE_NONE);
     chafa_->canvas = chafa_canvas_new(chafa_->config);
   }
-  if (picture) {
-    ConvertFrame(view, std::span<std::uint8_t, kFramePixels * 3>(rgb_.data(), rgb_.size()));
-  } else {
-    for (std::size_t i = 0; i < kFramePixels; ++i) {
-      const Rgb c = colours[numbers_[i]];
-      rgb_[i * 3] = c.r;
-      rgb_[i * 3 + 1] = c.g;
-      rgb_[i * 3 + 2] = c.b;
-    }
-  }
   chafa_canvas_draw_all_pixels(chafa_->canvas, CHAFA_PIXEL_RGB8, rgb_.data(), kFrameWidth,
                                kFrameHeight, kFrameWidth * 3);
-  for (const int index : mosaic_cells) {
+  for (const int index : cells) {
     const int r = index / grid.columns, c = index % grid.columns;
     gint fg = 0, bg = 0;
     chafa_canvas_get_colors_at(chafa_->canvas, c, r, &fg, &bg);

@@ -54,10 +54,14 @@ class CellPainter {
 
   // With `scale` above 1, a graphics page in scale x scale cells for each of the PC's.
   TermGrid Paint(const pc::ScreenView& view, int scale = 1);
+  // A finished frame of a picture, shown in place of the PC's screen (ScreenHost::ShowFrame).
+  TermGrid PaintFrame(ConstRgbFrame frame, int scale = 1);
 
  private:
   struct Chafa;
   void PaintGraphics(const pc::ScreenView& view, int scale, TermGrid& grid);
+  // The cells at these indexes as chafa's block symbols of the frame in rgb_.
+  void Mosaic(TermGrid& grid, const std::vector<int>& cells);
   void IndexFont(std::span<const std::uint8_t> font, int height);
 
   bool mosaic_;
