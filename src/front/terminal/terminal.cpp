@@ -242,13 +242,7 @@ void TerminalHost::ShowFrame(std::optional<ConstRgbFrame> frame) {
 void TerminalHost::Present(pc::HostLink& pc) {
   bool full = false;
   if (terminal_->TakeResized()) {
-    if (const auto size = terminal_->Size()) {
-      size_ = *size;
-      if (abilities_.cell_width == 0 && size->pixel_width > 0 && size->pixel_height > 0) {
-        abilities_.cell_width = size->pixel_width / size->columns;
-        abilities_.cell_height = size->pixel_height / size->rows;
-      }
-    }
+    if (const auto size = terminal_->Size()) size_ = *size;
     full = shown_generation_.has_value();
   }
   const pc::ScreenView view = pc.Screen();
@@ -386,8 +380,14 @@ IndexedPicture TerminalHost::ScreenPicture(const pc::ScreenView& view) {
 void TerminalHost::ShowPicture(const pc::ScreenView& view, bool again) {
   const IndexedPicture picture = ScreenPicture(view);
   const bool sixel = graphics_ == TerminalGraphics::kSixel;
-  const int cell_width = abilities_.cell_width > 0 ? abilities_.cell_width : kCellWidth;
-  const int cell_height = abilities_.cell_height > 0 ? abilities_.cell_height : kCellHeight;
+  // A cell's pixels as the terminal's size says them now (after a change of font too), else
+  // as it answered at start.
+  int cell_width = abilities_.cell_width > 0 ? abilities_.cell_width : kCellWidth;
+  int cell_height = abilities_.cell_height > 0 ? abilities_.cell_height : kCellHeight;
+  if (size_.pixel_width >= size_.columns && size_.pixel_height >= size_.rows) {
+    cell_width = size_.pixel_width / size_.columns;
+    cell_height = size_.pixel_height / size_.rows;
+  }
   // A sixel image reaching the last row would scroll the screen, so that row stays free; in
   // xterm so does the row above the picture, where its change images begin (SixelUpdate).
   const PicturePlace place =
