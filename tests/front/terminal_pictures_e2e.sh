@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The terminal's pictures in a real terminal under Xvfb: xterm as a VT340 (sixels) or kitty
 # (its graphics protocol, drawn by Mesa's software OpenGL), each at its smallest size and a
-# large one. A whole run, and at every wait of a graphics page the terminal's window, captured
+# large one (in xterm after a first run in the same window, whose pictures xterm keeps). A
+# whole run, and at every wait of a graphics page the terminal's window, captured
 # with xwd, holds the headless run's shot scaled as the terminal frontend scales it: not one
 # pixel differs (in xterm each channel to within the 2 of 255 that a sixel colour register's
 # steps of 0-100 allow; in kitty exactly). The run ends with exit code 0 and nothing on
@@ -26,13 +27,16 @@ wait_for() {  # wait_for FILE: 120 s at most
   for _ in $(seq 1200); do [ -e "$1" ] && return 0; sleep 0.1; done
   return 1
 }
-# run COLUMNS ROWS: a whole run in a terminal of that size.
+# run COLUMNS ROWS [after]: a whole run in a terminal of that size; with `after`, in the same
+# terminal after a first run that showed a few pages and was ended by SIGTERM, whose pictures
+# the terminal may still keep.
 run() {
-  local columns=$1 rows=$2 name=$terminal-$1x$2
-  local shots=$work/$name command
-  command="'$korvanel' --terminal --terminal-graphics"
-  command+=" $([ "$terminal" = xterm ] && echo sixel || echo kitty) --dir '$images'"
-  command+=" --shots '$shots' 2>'$work/$name.err'; echo \$? >'$work/$name.rc'"
+  local columns=$1 rows=$2 name=$terminal-$1x$2${3:+-$3}
+  local shots=$work/$name command korvanel_command
+  korvanel_command="'$korvanel' --terminal --terminal-graphics"
+  korvanel_command+=" $([ "$terminal" = xterm ] && echo sixel || echo kitty) --dir '$images'"
+  command="$korvanel_command --shots '$shots' 2>'$work/$name.err'; echo \$? >'$work/$name.rc'"
+  [ -n "${3:-}" ] && command="$korvanel_command --shots '$shots-first' 2>/dev/null; $command"
   # The room the picture has, as the terminal frontend leaves it: in xterm the last row and
   # the first are kept free and its largest sixel image bounds it; in kitty every row is its.
   local room tolerance
@@ -49,8 +53,18 @@ run() {
     room="0 0 0 0" tolerance=0
   fi
   pid=$!
-  wait_for "$shots/01.png" || fail "$name: no first wait: $(cat "$work/$name.err" "$work/$name.terminal")"
   local window
+  if [ -n "${3:-}" ]; then
+    wait_for "$shots-first/01.png" || fail "$name: the first run had no first wait"
+    window=$(xdotool search --sync --name "^$name\$" | head -1)
+    xdotool windowfocus --sync "$window"
+    for n in 02 03 04 05 06 07 08; do
+      xdotool key a
+      wait_for "$shots-first/$n.png" || fail "$name: the first run's wait $n never began"
+    done
+    pkill -TERM -f -- "--shots $shots-first" || fail "$name: the first run is not there"
+  fi
+  wait_for "$shots/01.png" || fail "$name: no first wait: $(cat "$work/$name.err" "$work/$name.terminal")"
   window=$(xdotool search --sync --name "^$name\$" | head -1)
   [ -n "$window" ] || fail "$name: no window"
   xdotool windowfocus --sync "$window"
@@ -79,7 +93,7 @@ run() {
 }
 if [ "$terminal" = xterm ]; then
   run 80 24
-  run 200 60
+  run 200 60 after
 else
   run 80 24
   run 160 50

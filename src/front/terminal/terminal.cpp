@@ -480,17 +480,27 @@ std::string TerminalHost::SixelUpdate(const IndexedPicture& picture,
       return out;
     }
   }
-  out = whole();
-  whole_layer_ = layers_.Add(place.top);
-  dirty_rows_.assign(static_cast<std::size_t>(picture.height), {});
+  out.clear();
   if (!layers_taken_) {
+    // Layers xterm kept from before (an earlier run's, another program's pictures) are taken
+    // first by images lower than them, at the bottom; then all but one of those by the empty
+    // images a row above the picture.
     layers_taken_ = true;
+    const int bottom = std::max(place.top, size_.rows - 2);
+    for (int i = 0; i < SixelLayers::kLayers; ++i) {
+      out += CursorTo(bottom, 0);
+      out += kEmptySixel;
+      layers_.Add(bottom);
+    }
     for (int i = 1; i < SixelLayers::kLayers; ++i) {
       out += CursorTo(place.top - 1, place.left);
       out += kEmptySixel;
       layers_.Add(place.top - 1);
     }
   }
+  out += whole();
+  whole_layer_ = layers_.Add(place.top);
+  dirty_rows_.assign(static_cast<std::size_t>(picture.height), {});
   return out;
 }
 
