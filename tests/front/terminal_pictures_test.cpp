@@ -134,6 +134,8 @@ TEST(TerminalPictureTest, TheRoomGivesTheLargestPictureAtFourToThreeInItsMiddle)
       {200, 60, 6, 13, 0, 1, 1000, 1000, {0, 16, 1000, 750, 6, 13}},
       // No room at all.
       {80, 1, 6, 13, 0, 1, 0, 0, {0, 0, 0, 0, 6, 13}},
+      // Cells a terminal says are vast: the largest picture, no overflow.
+      {60000, 60000, 512, 512, 0, 0, 0, 0, {29997, 29996, 4096, 3072, 512, 512}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(PlacePicture(c.columns, c.rows, c.cell_width, c.cell_height, c.above, c.below,

@@ -63,8 +63,13 @@ PicturePlace PlacePicture(int columns, int rows, int cell_width, int cell_height
   place.cell_height = cell_height;
   const int room_rows = rows - rows_above - rows_below;
   if (columns <= 0 || room_rows <= 0 || cell_width <= 0 || cell_height <= 0) return place;
-  const int room_width = std::min(columns * cell_width, max_width > 0 ? max_width : 1 << 30);
-  const int room_height = std::min(room_rows * cell_height, max_height > 0 ? max_height : 1 << 30);
+  // No screen is larger than the largest picture, whatever a terminal says of its cells.
+  const int room_width = static_cast<int>(
+      std::min({static_cast<long>(columns) * cell_width, static_cast<long>(kLargestPicture.w),
+                max_width > 0 ? static_cast<long>(max_width) : long{kLargestPicture.w}}));
+  const int room_height = static_cast<int>(
+      std::min({static_cast<long>(room_rows) * cell_height, static_cast<long>(kLargestPicture.h),
+                max_height > 0 ? static_cast<long>(max_height) : long{kLargestPicture.h}}));
   // As large as fits at 4:3, as the window fits it.
   int w = room_width, h = room_height;
   if (static_cast<long>(w) * 3 <= static_cast<long>(h) * 4) {
@@ -75,8 +80,9 @@ PicturePlace PlacePicture(int columns, int rows, int cell_width, int cell_height
   if (w <= 0 || h <= 0) return place;
   place.width = w;
   place.height = h;
-  place.left = (columns * cell_width - w) / 2 / cell_width;
-  place.top = rows_above + (room_rows * cell_height - h) / 2 / cell_height;
+  place.left = static_cast<int>((static_cast<long>(columns) * cell_width - w) / 2 / cell_width);
+  place.top = rows_above +
+              static_cast<int>((static_cast<long>(room_rows) * cell_height - h) / 2 / cell_height);
   return place;
 }
 

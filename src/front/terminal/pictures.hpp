@@ -44,10 +44,13 @@ struct PicturePlace {
   int columns() const { return (width + cell_width - 1) / cell_width; }
 };
 
+// The largest picture, larger than any screen.
+inline constexpr PicturePart kLargestPicture{0, 0, 4096, 3072};
+
 // The room a terminal of columns x rows cells of cell_width x cell_height pixels gives the
 // picture: every row but `rows_above` at the top and `rows_below` at the bottom, at most
-// max_width x max_height pixels (0: no limit). The picture is as large as fits at the 4:3
-// shape, in the middle of that room; none (width 0) where no pixel fits.
+// max_width x max_height pixels (0: no limit) and kLargestPicture. The picture is as large as
+// fits at the 4:3 shape, in the middle of that room; none (width 0) where no pixel fits.
 PicturePlace PlacePicture(int columns, int rows, int cell_width, int cell_height, int rows_above,
                           int rows_below, int max_width = 0, int max_height = 0);
 

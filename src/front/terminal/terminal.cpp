@@ -24,8 +24,8 @@ constexpr auto kEscapeWait = std::chrono::milliseconds(40);
 constexpr auto kQueryWait = std::chrono::milliseconds(300);
 // The PC's screen is 80x25 cells; one row of it may be left out.
 constexpr int kNeededColumns = 80, kNeededRows = 24;
-// A cell's size in pixels when the terminal does not say.
-constexpr int kCellWidth = 10, kCellHeight = 20;
+// A cell's size in pixels when the terminal does not say, and the largest it may say.
+constexpr int kCellWidth = 10, kCellHeight = 20, kLargestCell = 512;
 // The kitty image the picture is.
 constexpr int kKittyImageId = 31;
 // Changed rows at most this far apart go out as one part: less than a text row.
@@ -105,8 +105,11 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(const TerminalOptions& options,
           abilities.kitty_graphics = reply.text == "OK";
           break;
         case TerminalReply::Kind::kCellSize:
-          abilities.cell_height = reply.numbers[0];
-          abilities.cell_width = reply.numbers[1];
+          // A cell of more pixels than any font's is no answer.
+          if (reply.numbers[0] <= kLargestCell && reply.numbers[1] <= kLargestCell) {
+            abilities.cell_height = reply.numbers[0];
+            abilities.cell_width = reply.numbers[1];
+          }
           break;
         case TerminalReply::Kind::kGraphicsSize:
           abilities.sixel_width = reply.numbers[0];
@@ -384,7 +387,9 @@ void TerminalHost::ShowPicture(const pc::ScreenView& view, bool again) {
   // as it answered at start.
   int cell_width = abilities_.cell_width > 0 ? abilities_.cell_width : kCellWidth;
   int cell_height = abilities_.cell_height > 0 ? abilities_.cell_height : kCellHeight;
-  if (size_.pixel_width >= size_.columns && size_.pixel_height >= size_.rows) {
+  if (size_.pixel_width >= size_.columns && size_.pixel_height >= size_.rows &&
+      size_.pixel_width / size_.columns <= kLargestCell &&
+      size_.pixel_height / size_.rows <= kLargestCell) {
     cell_width = size_.pixel_width / size_.columns;
     cell_height = size_.pixel_height / size_.rows;
   }
