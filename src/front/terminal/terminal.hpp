@@ -1,8 +1,10 @@
 // The terminal frontend: the PC's screen as the terminal's own text and colours, mosaics or
 // pixels for the graphics pages, on a screen of its own, and the terminal's keyboard read raw
 // as the PC's. What the terminal can do is asked at start, each answer awaited only briefly.
-// A larger terminal shows the page in its middle; one of 80x24 leaves out a row without text.
-// The terminal is given back as it was on every way out (see raw_terminal.hpp).
+// A larger terminal shows the page in its middle (pictures and mosaics as large as it has room
+// for); one of 80x24 leaves out a row without text; a smaller one shows a line saying so, and
+// no key reaches the PC meanwhile. The terminal is given back as it was on every way out and
+// on a stop (see raw_terminal.hpp).
 #pragma once
 
 #include <cstdint>
@@ -117,8 +119,9 @@ class TerminalHost final : public ScreenHost {
   std::vector<Rgb> palette_, shown_palette_;
   int shown_width_ = 0, shown_height_ = 0;
   PicturePlace place_;
-  // In xterm: the layers its sixel images went to, the one with the whole picture, and the
-  // part of the picture (in the screen's pixels) that changed since that one went out.
+  // In xterm: the layers its sixel images went to, the one with the whole picture, whether
+  // the layers it kept from before were taken, and what changed in each of the picture's rows
+  // (in the screen's pixels) since the whole picture went out.
   SixelLayers layers_;
   int whole_layer_ = -1;
   bool layers_taken_ = false;
