@@ -7,17 +7,22 @@
 #include <cstdint>
 #include <optional>
 
-#include "bax/convert.hpp"
-#include "bax/palettes.hpp"
+#include "front/core/tutorial_buffers.hpp"
+#include "image/convert.hpp"
+#include "image/palettes.hpp"
+#include "pc/fonts.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace korvanel::bax;
+  using namespace korvanel::image;
   if (size < 2) return 0;
   const std::uint8_t choice = data[0], draw = data[1];
   const std::span<const std::uint8_t> bytes(data + 2, size - 2);
   const std::span<const Kind* const> kinds = Kinds();
 
+  // As bax reads: text screens in the PC's font, blocks held against the tutorial's buffers.
   ReadOptions options;
+  options.font = korvanel::pc::kFont8x14;
+  options.buffers = korvanel::front::TutorialBuffers();
   // --stride of 1 to 16 bytes, one time in four; --cga-palette 0, 1, dark or bright.
   if ((choice & 3) == 3) options.stride = 1 + ((choice >> 6) << 2 | ((choice >> 2) & 3));
   options.cga = {(choice >> 4) & 1, (choice & 0x20) != 0};

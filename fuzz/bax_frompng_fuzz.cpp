@@ -18,7 +18,8 @@
 #include <span>
 #include <vector>
 
-#include "bax/convert.hpp"
+#include "image/convert.hpp"
+#include "pc/fonts.hpp"
 
 namespace {
 
@@ -165,7 +166,7 @@ std::vector<std::uint8_t> MakePng(std::uint8_t form_byte, std::uint8_t width_byt
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace korvanel::bax;
+  using namespace korvanel::image;
   Bytes in({data, size});
   const std::uint8_t form = in.Next(), width = in.Next(), height = in.Next();
   const std::uint8_t options_byte = in.Next(), kind_byte = in.Next();
@@ -173,7 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // As frompng takes its options: a kind it can make, a mask only for a block, a background
   // among the kind's colours.
   const Kind* kind = kinds[kind_byte % kinds.size()];
-  if (!kind->Write(Picture(1, 1))) kind = &TutorialKind();
+  const Font font = korvanel::pc::kFont8x14;
+  if (!kind->Write(Picture(1, 1), font)) kind = &TutorialKind();
   FromPngOptions options;
   options.kind = kind;
   options.dither = static_cast<Dither>(options_byte % 4);
@@ -188,8 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> file;
   try {
     converted = PictureFromPng(png, options);
-    file = ImageFileBytes(converted.picture, *kind);
-    if (converted.mask) ImageFileBytes(*converted.mask, *kind);
+    file = ImageFileBytes(converted.picture, *kind, font);
+    if (converted.mask) ImageFileBytes(*converted.mask, *kind, font);
   } catch (const Error&) {
     return 0;
   }
@@ -197,6 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // from: an Error here is a fault too.
   ReadOptions read;
   read.cga = options.cga;
+  read.font = font;
   try {
     const Guess guess = GuessKind(ParseBsave(file), read, kind);
     if (kind->is_block() &&

@@ -5,12 +5,14 @@
 #include <algorithm>
 
 #include "bax/bax_test_support.hpp"
-#include "bax/bsave_file.hpp"
-#include "bax/convert.hpp"
-#include "bax/png_io.hpp"
+#include "image/bsave_file.hpp"
+#include "image/convert.hpp"
+#include "image/png_io.hpp"
 
 namespace korvanel::bax {
 namespace {
+
+using namespace image;
 
 using testing::MakePng;
 using testing::ReadBytes;

@@ -15,12 +15,14 @@
 #include <thread>
 
 #include "bax/bax_test_support.hpp"
-#include "bax/bsave_file.hpp"
-#include "bax/convert.hpp"
-#include "bax/png_io.hpp"
+#include "image/bsave_file.hpp"
+#include "image/convert.hpp"
+#include "image/png_io.hpp"
 
 namespace korvanel::bax {
 namespace {
+
+using namespace image;
 
 namespace fs = std::filesystem;
 using testing::ReadBytes;

@@ -7,6 +7,8 @@
 namespace korvanel::bax {
 namespace {
 
+using namespace image;
+
 using testing::RunTool;
 
 TEST(HelpTest, HelpBesideAnUnknownOptionIsABadCommandLine) {

@@ -7,13 +7,15 @@
 #include <regex>
 
 #include "bax/bax_test_support.hpp"
-#include "bax/convert.hpp"
-#include "bax/kinds/kinds.hpp"
-#include "bax/palettes.hpp"
-#include "bax/png_io.hpp"
+#include "image/convert.hpp"
+#include "image/kinds/kinds.hpp"
+#include "image/palettes.hpp"
+#include "image/png_io.hpp"
 
 namespace korvanel::bax {
 namespace {
+
+using namespace image;
 
 using testing::MakePng;
 using testing::ReadBytes;
@@ -30,7 +32,7 @@ Picture Stripes(int width, int height, int colours) {
 }
 
 std::vector<std::uint8_t> FileOf(const Kind& kind, const Picture& picture) {
-  return ImageFileBytes(picture, kind);
+  return ImageFileBytes(picture, kind, pc::kFont8x14);
 }
 
 TEST(KindsCliTest, ModeReadsAFileAsTheKindItNames) {
@@ -103,7 +105,7 @@ TEST(KindsCliTest, TheColoursComeFromThePaletteOptions) {
   WriteBytes(dir / "RED.PAL", SerializeBsave(0x7398, 0, palette));
   struct Case {
     std::vector<std::string> options;
-    front::Rgb second;  // the colour of pixel 1
+    Rgb second;  // the colour of pixel 1
   };
   const Palette ega = EgaDefaultColours();
   const Case cases[] = {
@@ -120,7 +122,7 @@ TEST(KindsCliTest, TheColoursComeFromThePaletteOptions) {
     const auto run = RunTool(args);
     ASSERT_EQ(run.status, 0) << run.err;
     const RgbaImage image = DecodePng(ReadBytes(dir / "c.png"), 640, 480);
-    EXPECT_EQ((front::Rgb{image.rgba[4], image.rgba[5], image.rgba[6]}), c.second);
+    EXPECT_EQ((Rgb{image.rgba[4], image.rgba[5], image.rgba[6]}), c.second);
   }
   // 16 palette values for a picture of four colours.
   const auto wrong =

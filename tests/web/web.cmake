@@ -1,10 +1,7 @@
 # The web page: its key map and the visitor's own picture in the native suite, and the page
 # itself in headless Chromium, held against the headless run (only in the plain build: the
 # page is the same whatever the native build's sanitizers).
-add_library(korvanel_web_logic STATIC ${PROJECT_SOURCE_DIR}/src/front/web/web_keys.cpp
-  ${PROJECT_SOURCE_DIR}/src/front/web/own_picture.cpp)
-target_link_libraries(korvanel_web_logic PUBLIC korvanel_pc korvanel_bax)
-target_link_libraries(korvanel_tests PRIVATE korvanel_web_logic)
+target_link_libraries(korvanel_tests PRIVATE korvanel_front_web)
 
 if(NOT KORVANEL_SANITIZE)
   # The page is built in the build tree, not in the source tree's build-web/.

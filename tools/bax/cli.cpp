@@ -8,12 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "bax/buffers.hpp"
-#include "bax/convert.hpp"
-#include "bax/palettes.hpp"
 #include "bax/view.hpp"
+#include "front/core/tutorial_buffers.hpp"
+#include "image/buffers.hpp"
+#include "image/convert.hpp"
+#include "image/palettes.hpp"
+#include "pc/fonts.hpp"
 
 namespace korvanel::bax {
+
+using namespace image;
 
 namespace {
 
@@ -82,7 +86,7 @@ std::string Footer() {
 
 std::string BufferNames() {
   std::string names;
-  for (const TutorialBuffer& buffer : TutorialBuffers())
+  for (const TutorialBuffer& buffer : front::TutorialBuffers())
     names += (names.empty() ? "" : ", ") + std::string(buffer.name) + " (" +
              std::string(buffer.file) + ")";
   return names;
@@ -148,6 +152,8 @@ Choices Choose(const ReadingChoice& r) {
   }
   if (r.stride > 0) choices.read.stride = r.stride;
   choices.read.cga = kCgaPalettes.at(r.cga_palette);
+  choices.read.font = pc::kFont8x14;
+  choices.read.buffers = front::TutorialBuffers();
   try {
     if (!r.palette.empty()) choices.palette = ParsePaletteList(r.palette, 16);
   } catch (const Error& error) {
@@ -203,14 +209,14 @@ int Info(const Commands& c, std::ostream& out, std::ostream& err) {
 }
 
 // The PNGs of one file: the first picture, or with `all` every one.
-std::vector<OutputFile> PngsOf(const std::string& name, const Guess& guess, const Choices& choices,
-                               const ToPngOptions& base, bool all,
-                               const std::function<fs::path(std::size_t, std::size_t)>& path) {
+std::vector<FileToWrite> PngsOf(const std::string& name, const Guess& guess, const Choices& choices,
+                                const ToPngOptions& base, bool all,
+                                const std::function<fs::path(std::size_t, std::size_t)>& path) {
   ToPngOptions options = base;
   options.palette = Colours(*guess.kind, guess.reading.palette, choices);
   options.screen = guess.kind->screen();
   const std::size_t count = all ? guess.reading.images.size() : 1;
-  std::vector<OutputFile> outputs;
+  std::vector<FileToWrite> outputs;
   for (std::size_t i = 0; i < count; ++i) {
     try {
       outputs.push_back({path(i, count), PngFromPicture(guess.reading.images[i].picture, options)});
@@ -262,11 +268,11 @@ int ToPng(const Commands& c, std::ostream& err) {
       Warn(err, in, guess);
       const std::string name = fs::path(in).filename().string();
       // One PNG at a time: a sheet's hundreds would be checked against one another in pairs.
-      const std::vector<OutputFile> pngs =
+      const std::vector<FileToWrite> pngs =
           PngsOf(in, guess, choices, c.topng, true, [&](std::size_t i, std::size_t count) {
             return dir / (count == 1 ? name + ".png" : name + "-" + std::to_string(i + 1) + ".png");
           });
-      for (const OutputFile& png : pngs) WriteOutputFiles({&png, 1}, {in});
+      for (const FileToWrite& png : pngs) WriteOutputFiles({&png, 1}, {in});
     } catch (const Error& error) {
       err << "bax: " << InFile(in, error).what() << "\n";
       status = 1;
@@ -278,7 +284,7 @@ int ToPng(const Commands& c, std::ostream& err) {
 int FromPng(Commands& c, std::ostream& out) {
   const Choices choices = Choose(c.frompng_reading);
   const Kind& kind = choices.kind != nullptr ? *choices.kind : TutorialKind();
-  if (!kind.Write(Picture(1, 1)))
+  if (!kind.Write(Picture(1, 1), pc::kFont8x14))
     throw BadOption("--mode " + std::string(kind.name()) + ": frompng makes pictures, and " +
                     std::string(kind.title()) + " is none");
   FromPngOptions options = c.frompng;
@@ -301,7 +307,7 @@ int FromPng(Commands& c, std::ostream& out) {
     if (&kind != &TutorialKind())
       throw BadOption("--fits: the tutorial's buffers hold " + std::string(TutorialKind().name()) +
                       " blocks, not " + std::string(kind.name()));
-    fits = FindTutorialBuffer(c.frompng_fits);
+    fits = front::FindTutorialBuffer(c.frompng_fits);
     if (fits == nullptr)
       throw BadOption("--fits: no buffer " + c.frompng_fits + "; the buffers are " + BufferNames());
   }
@@ -311,7 +317,8 @@ int FromPng(Commands& c, std::ostream& out) {
   } catch (const Error& error) {
     throw InFile(c.frompng_in, error);
   }
-  const std::vector<std::uint8_t> picture_file = ImageFileBytes(converted.picture, kind);
+  const std::vector<std::uint8_t> picture_file =
+      ImageFileBytes(converted.picture, kind, pc::kFont8x14);
   if (fits != nullptr) {
     const std::size_t block_bytes = picture_file.size() - kBsaveHeaderBytes;
     const Fit fit = FitInBuffer(*fits, block_bytes, block_bytes, converted.picture.width,
@@ -319,8 +326,9 @@ int FromPng(Commands& c, std::ostream& out) {
     if (fit.level != FitLevel::kFits)
       throw Error(c.frompng_in + ": does not fit " + std::string(fits->name) + ": " + fit.reason);
   }
-  std::vector<OutputFile> outputs;
-  if (converted.mask) outputs.push_back({c.frompng_mask, ImageFileBytes(*converted.mask, kind)});
+  std::vector<FileToWrite> outputs;
+  if (converted.mask)
+    outputs.push_back({c.frompng_mask, ImageFileBytes(*converted.mask, kind, pc::kFont8x14)});
   outputs.push_back({c.frompng_out, picture_file});
   WriteOutputFiles(outputs, {c.frompng_in});
   if (c.frompng_basic)

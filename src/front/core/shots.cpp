@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "front/core/frame.hpp"
-#include "front/core/output_file.hpp"
+#include "image/output_file.hpp"
 #include "pc/program_end.hpp"
 
 namespace korvanel::front {
@@ -117,7 +117,7 @@ std::string WriteScreenPng(const pc::ScreenView& view, const std::filesystem::pa
   std::string error;
   const std::vector<std::uint8_t> bytes = EncodeScreenPng(view, error, shape);
   if (!error.empty()) return path.string() + ": " + error;
-  OutputFile file;
+  image::OutputFile file;
   error = file.Open(path);
   if (error.empty()) error = file.Write(bytes);
   if (error.empty()) error = file.Commit();
