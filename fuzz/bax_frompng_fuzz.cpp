@@ -2,8 +2,8 @@
 // PLTE and tRNS where the colour type has them, the pixels deflated into IDAT, every CRC
 // and the Adler-32 right), so that the checks of libpng pass and the fuzzer works on what
 // lies beyond them: every colour type and bit depth, interlaced or not, sizes up to beyond
-// the screen, then the conversion to each kind's colours with each dithering, the mask, the
-// written file, and the file read back as its kind, which must give the same picture.
+// the screen, then the conversion to each kind's colours with each dithering, the mask and
+// the written file, which must read back as its kind, a block as the very picture.
 //
 // The input: a byte of form (colour type and depth, interlace, tRNS, size range), width,
 // height, a byte of frompng's options, a byte of kind, the palette and transparency where
