@@ -131,7 +131,7 @@ std::vector<std::string> BlockKind::BasicLines(std::string_view file,
                                                std::size_t data_bytes) const {
   const std::string stem(std::string_view(file).substr(0, file.rfind('.')));
   const std::string name = ArrayName(stem);
-  return {std::string(screen_statement()),
+  return {std::string(screen_statement_),
           DimLine(stem, data_bytes),
           "DEF SEG = VARSEG(" + name + "%(0))",
           "BLOAD \"" + std::string(file) + "\", VARPTR(" + name + "%(0))",
@@ -139,9 +139,20 @@ std::vector<std::string> BlockKind::BasicLines(std::string_view file,
           "PUT (0, 0), " + name + "%, PSET"};
 }
 
+PackedBlockKind::PackedBlockKind(const PackedBlockRow& row)
+    : BlockKind({row.name,
+                 row.title,
+                 {row.mode.max_width, row.mode.max_height},
+                 row.mode.bits,
+                 1 << row.mode.bits,
+                 true,
+                 row.palette},
+                row.screen_statement),
+      mode_(row.mode) {}
+
 std::optional<std::string> PackedBlockKind::WhyNot(std::uint16_t width_field,
                                                    std::uint16_t height) const {
-  return WhyNotAPackedBlock(mode(), width_field, height);
+  return WhyNotAPackedBlock(mode_, width_field, height);
 }
 
 std::size_t PackedBlockKind::SizeOf(std::uint16_t width_field, std::uint16_t height) const {
@@ -149,17 +160,17 @@ std::size_t PackedBlockKind::SizeOf(std::uint16_t width_field, std::uint16_t hei
 }
 
 Picture PackedBlockKind::Decode(std::span<const std::uint8_t> data, const BlockPlace& place) const {
-  return DecodePackedBlock(data, place.start, mode().bits);
+  return DecodePackedBlock(data, place.start, mode_.bits);
 }
 
 std::uint64_t PackedBlockKind::BytesOf(int width, int height) const {
   return PackedBlockBytes(
-      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(mode().bits),
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(mode_.bits),
       static_cast<std::uint64_t>(height));
 }
 
 std::vector<std::uint8_t> PackedBlockKind::Encode(const Picture& picture) const {
-  return EncodePackedBlock(picture, mode().bits);
+  return EncodePackedBlock(picture, mode_.bits);
 }
 
 }  // namespace korvanel::image

@@ -1,6 +1,7 @@
 // What every kind of GET block shares: a header that must fit the mode, the layouts of a
 // sheet, the report of info, the DIM line and the BASIC lines that load and PUT a block.
-// A kind of block gives its header check, its size, its pixels both ways and its palette.
+// A kind of block gives its header check, its size and its pixels both ways: the packed
+// modes' from their row of the table, the planar mode's its own (kinds/ega16.cpp).
 #pragma once
 
 #include <optional>
@@ -14,7 +15,9 @@ namespace korvanel::image {
 
 class BlockKind : public Kind {
  public:
-  bool is_block() const override { return true; }
+  // `screen_statement` sets the mode: "SCREEN 13".
+  BlockKind(const KindFacts& facts, std::string_view screen_statement)
+      : Kind(facts), screen_statement_(screen_statement) {}
   Identification Identify(const BsaveFile& file, const ReadOptions& options) const override;
   Reading Read(const BsaveFile& file, const ReadOptions& options) const override;
   std::vector<std::string> Uses(std::string_view file_name, const BsaveFile& file,
@@ -32,23 +35,33 @@ class BlockKind : public Kind {
   virtual std::vector<std::uint8_t> Encode(const Picture& picture) const = 0;
   // The bytes of a block of width x height pixels, in 64 bits.
   virtual std::uint64_t BytesOf(int width, int height) const = 0;
-  // "SCREEN 13"
-  virtual std::string_view screen_statement() const = 0;
+
+ private:
+  std::string_view screen_statement_;
 };
 
-// A block kind of the packed-pixel modes, all told by its mode.
-class PackedBlockKind : public BlockKind {
+// GET blocks of a packed-pixel mode, a row of the table of kinds.
+struct PackedBlockRow {
+  std::string_view name;
+  PackedMode mode;  // bits a pixel, and the mode's screen
+  ModeColours palette;
+  std::string_view screen_statement;  // "SCREEN 13"
+  std::string_view title;
+};
+
+// The blocks of a packed-pixel mode, all told by the row.
+class PackedBlockKind final : public BlockKind {
  public:
-  int bits_per_pixel() const override { return mode().bits; }
-  ScreenShape screen() const override { return {mode().max_width, mode().max_height}; }
+  explicit PackedBlockKind(const PackedBlockRow& row);
   std::optional<std::string> WhyNot(std::uint16_t width_field, std::uint16_t height) const override;
   std::size_t SizeOf(std::uint16_t width_field, std::uint16_t height) const override;
-  int PixelWidth(std::uint16_t width_field) const override { return width_field / mode().bits; }
+  int PixelWidth(std::uint16_t width_field) const override { return width_field / mode_.bits; }
   Picture Decode(std::span<const std::uint8_t> data, const BlockPlace& place) const override;
   std::vector<std::uint8_t> Encode(const Picture& picture) const override;
   std::uint64_t BytesOf(int width, int height) const override;
 
-  virtual PackedMode mode() const = 0;
+ private:
+  PackedMode mode_;
 };
 
 // Segments of the display memory: data saved from there are a dump of a screen.

@@ -161,9 +161,14 @@ BsaveFile ReadBsaveFile(const std::filesystem::path& path) {
   } else {
     std::uint8_t chunk[16384];
     parsed.trailing = rest;
-    while (const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get()))
+    while (parsed.trailing < kMaxTrailingRead) {
+      const std::size_t want = std::min(sizeof chunk, kMaxTrailingRead - parsed.trailing);
+      const std::size_t got = std::fread(chunk, 1, want, file.get());
       parsed.trailing += got;
+      if (got < want) break;
+    }
     if (std::ferror(file.get())) throw Error(path.string() + ": cannot read: " + Reason());
+    parsed.trailing_goes_on = parsed.trailing == kMaxTrailingRead && std::fgetc(file.get()) != EOF;
   }
   // The end-of-file mark is a lone 0x1A after the data.
   if (parsed.trailing != 1) parsed.end_of_file_mark = false;

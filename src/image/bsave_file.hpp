@@ -40,6 +40,7 @@ struct BsaveFile {
   std::size_t length = 0;          // the header's length field
   std::vector<std::uint8_t> data;  // the header's length, or fewer when the file ends first
   std::size_t trailing = 0;        // bytes after the data, ignored
+  bool trailing_goes_on = false;   // a stream longer than was read: `trailing` is a floor
   bool end_of_file_mark = false;   // they are the one byte 0x1A
   // How many of the length's bytes the file does not hold.
   std::size_t missing() const { return length - data.size(); }
@@ -57,8 +58,12 @@ std::vector<std::uint8_t> SerializeBsave(std::uint16_t segment, std::uint16_t of
 // Reads a whole file of at most max_bytes; throws Error naming the file otherwise.
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::size_t max_bytes);
 
+// A stream is read this far past its data, and no further: one that goes on for ever (a
+// device behind a pipe) must not keep the tool reading.
+inline constexpr std::size_t kMaxTrailingRead = 1 << 20;
+
 // Reads the header and data of a BSAVE file; bytes after the data are counted (from a
-// stream, read and dropped), not kept.
+// stream, read and dropped, up to kMaxTrailingRead), not kept.
 BsaveFile ReadBsaveFile(const std::filesystem::path& path);
 
 // Outputs written together as output_file.hpp writes them: the regular files

@@ -186,6 +186,9 @@ std::string DescribeImageFile(const std::filesystem::path& path, const BsaveFile
          ": saved with the segment passed as the length");
   if (file.end_of_file_mark)
     line("1 byte after the data, 0x1A: the end-of-file mark GW-BASIC and Tandy BASIC add");
+  else if (file.trailing_goes_on)
+    line("more than " + Plural(file.trailing, "byte", "bytes") +
+         " after the data are not part of it; the stream goes on, and was read no further");
   else if (file.trailing > 0)
     line(Plural(file.trailing, "byte", "bytes") + " after the data " +
          (file.trailing == 1 ? "is" : "are") + " not part of it");

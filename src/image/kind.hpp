@@ -1,8 +1,10 @@
 // One kind of BSAVE picture: GET blocks of one screen mode, a dump of one screen's memory, a
 // palette. Each kind is a reader, which says whether a file can be one and reads its
-// pictures and palette, and a writer, which makes one from a picture; each lives in a file of
-// its own under kinds/ and is named in the list of kinds.cpp. Which kind a file is, when
-// more than one can be, is the guess's to say (guess.hpp).
+// pictures and palette, and a writer, which makes one from a picture. The kinds that differ
+// only in numbers (bits a pixel, screen, segment, banks) are rows of the table in kinds.cpp,
+// read by their family (block_kind, screen_kind, text_kind); a kind whose reading is its own
+// has a file under kinds/. Which kind a file is, when more than one can be, is the guess's
+// to say (guess.hpp).
 #pragma once
 
 #include <cstddef>
@@ -24,6 +26,14 @@ namespace korvanel::image {
 struct CgaPalette {
   int number = 1;
   bool bright = true;  // as the BIOS sets the 320 x 200 mode
+};
+
+// The colours a mode shows at power-on (palettes.hpp says which they are).
+enum class ModeColours {
+  kEga,      // the EGA's 16, also the Tandy's and the text modes'
+  kCgaFour,  // the CGA's four-colour palette that CgaPalette chooses
+  kCgaTwo,   // black and bright white
+  kVga256,   // the 256-colour mode's DAC
 };
 
 // The 8 x 14 font a text screen's cells are drawn in and matched against: 256 glyphs of 14
@@ -82,37 +92,47 @@ struct Written {
   std::vector<std::uint8_t> data;
 };
 
+// What a kind is, the same for every file.
+struct KindFacts {
+  std::string_view name;   // what --mode takes: "vga256"
+  std::string_view title;  // for --help and info: "256-colour GET blocks (SCREEN 13)"
+  ScreenShape screen;      // the screen whose pixels these are: their shape on a 4:3 display
+  int bits_per_pixel;      // as the guess reads them
+  int colours;             // that a palette has
+  bool is_block;           // blocks are put somewhere on their screen; a dump is the whole screen
+  ModeColours palette;     // the colours the pictures show with when nothing else is said
+};
+
 class Kind {
  public:
+  explicit Kind(const KindFacts& facts) : facts_(facts) {}
   virtual ~Kind() = default;
-  // The name --mode takes: "vga256".
-  virtual std::string_view name() const = 0;
-  // What it is, for --help and info: "256-colour GET blocks (SCREEN 13)".
-  virtual std::string_view title() const = 0;
-  // The screen whose pixels these are: their shape on a 4:3 display.
-  virtual ScreenShape screen() const = 0;
-  // Bits a pixel, as the guess reads them; colours a palette has.
-  virtual int bits_per_pixel() const = 0;
-  virtual int colours() const { return 1 << bits_per_pixel(); }
-  // Blocks are put somewhere on their screen; a dump is the whole screen.
-  virtual bool is_block() const = 0;
+  Kind(const Kind&) = delete;
+  Kind& operator=(const Kind&) = delete;
+
+  std::string_view name() const { return facts_.name; }
+  std::string_view title() const { return facts_.title; }
+  ScreenShape screen() const { return facts_.screen; }
+  int bits_per_pixel() const { return facts_.bits_per_pixel; }
+  int colours() const { return facts_.colours; }
+  bool is_block() const { return facts_.is_block; }
+  // The largest picture frompng writes; a dump takes any smaller one at its top left.
+  int max_width() const { return facts_.screen.width; }
+  int max_height() const { return facts_.screen.height; }
+  // The colours the pictures show with when nothing else is said.
+  Palette DefaultPalette(const CgaPalette& cga) const;
 
   // Whether the file can be one, and why or why not. Reads no more than the header fields
   // and a few bytes; allocates nothing a header claims.
   virtual Identification Identify(const BsaveFile& file, const ReadOptions& options) const = 0;
   // The pictures; call only when Identify says it can be.
   virtual Reading Read(const BsaveFile& file, const ReadOptions& options) const = 0;
-  // The colours the pictures show with when nothing else is said.
-  virtual Palette DefaultPalette(const CgaPalette& cga) const = 0;
   // info's last lines: how a program uses the file of that name:
   // the DIM line of its array, the lines that load a screen.
   virtual std::vector<std::string> Uses(std::string_view file_name, const BsaveFile& file,
                                         const Reading& reading,
                                         const ReadOptions& options) const = 0;
 
-  // The largest picture frompng writes; a dump takes any smaller one at its top left.
-  virtual int max_width() const { return screen().width; }
-  virtual int max_height() const { return screen().height; }
   // How many data bytes the file frompng makes of a width x height picture holds.
   virtual std::uint64_t WrittenBytes(int width, int height) const = 0;
   // frompng: the BSAVE data for a picture of at most max_width x max_height whose colours
@@ -123,6 +143,9 @@ class Kind {
   // from its SCREEN statement to its PUT or BLOAD.
   virtual std::vector<std::string> BasicLines(std::string_view file,
                                               std::size_t data_bytes) const = 0;
+
+ private:
+  KindFacts facts_;
 };
 
 // Every kind, in the order --help names them.

@@ -90,6 +90,22 @@ Palette CgaFourColours(const CgaPalette& cga) {
           colours[static_cast<std::size_t>(first + 4 + bright)]};
 }
 
+Palette ModePalette(ModeColours colours, const CgaPalette& cga) {
+  switch (colours) {
+    case ModeColours::kEga:
+      return EgaDefaultColours();
+    case ModeColours::kCgaFour:
+      return CgaFourColours(cga);
+    case ModeColours::kCgaTwo: {
+      const Palette c = EgaDefaultColours();
+      return {c[0], c[15]};
+    }
+    case ModeColours::kVga256:
+      return Vga256DefaultPalette();
+  }
+  return EgaDefaultColours();
+}
+
 PaletteForm PaletteFormOf(std::span<const std::uint8_t> data) {
   switch (data.size()) {
     case 1536:

@@ -28,6 +28,9 @@ Palette Vga256DefaultPalette();
 // magenta, light grey (palette 1), bright with the intensity bit.
 Palette CgaFourColours(const CgaPalette& cga);
 
+// The colours of a mode: CgaFourColours for kCgaFour, black and bright white for kCgaTwo.
+Palette ModePalette(ModeColours colours, const CgaPalette& cga);
+
 // A palette file as programs save one, as a BSAVE file or raw: 256 x (R, G, B) as 16-bit
 // words of 0-63 (1536 bytes, an INTEGER array), or as bytes (768, a DAC file; bytes above 63
 // are taken as 8-bit values); 16 x (R, G, B) likewise (96 or 48 bytes); or 16 EGA palette

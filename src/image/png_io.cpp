@@ -110,12 +110,19 @@ void ExpandPalette(png_structp png, png_infop info, std::vector<png_bytep>& rows
   }
 }
 
-bool Encode(png_structp png, png_infop info, png_uint_32 width, png_uint_32 height,
-            png_colorp palette, int colours, png_bytepp rows) {
+// The zlib level of PngCompression::kQuick.
+constexpr int kQuickLevel = 2;
+
+bool Encode(png_structp png, png_infop info, png_uint_32 width, png_uint_32 height, int depth,
+            png_colorp palette, int colours, png_bytepp rows, PngCompression compression) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, width, height, depth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette, colours);
+  if (compression == PngCompression::kQuick) {
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, kQuickLevel);
+  }
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, nullptr);
@@ -183,10 +190,10 @@ RgbaImage DecodePng(std::span<const std::uint8_t> bytes, int max_width, int max_
   return image;
 }
 
-std::vector<std::uint8_t> EncodeIndexedPng(int width, int height,
-                                           std::span<const std::uint8_t> indices,
-                                           std::span<const Rgb> palette) {
+std::vector<std::uint8_t> EncodePng(const IndexedRows& picture, PngCompression compression) {
   std::vector<std::uint8_t> bytes;
+  // Room for a whole screen's PNG at once: most are under 32 KB.
+  bytes.reserve(32 << 10);
   Context context;
   context.output = &bytes;
   WriteStruct write;
@@ -196,16 +203,24 @@ std::vector<std::uint8_t> EncodeIndexedPng(int width, int height,
   if (write.info == nullptr) throw Error("out of memory");
   png_set_write_fn(write.png, &context, WriteBytes, Flush);
   std::vector<png_color> colours;
-  for (const Rgb& c : palette) colours.push_back({c.r, c.g, c.b});
-  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y)
-    rows[static_cast<std::size_t>(y)] =
-        const_cast<png_bytep>(indices.data() + static_cast<std::size_t>(y) * width);
-  if (!Encode(write.png, write.info, static_cast<png_uint_32>(width),
-              static_cast<png_uint_32>(height), colours.data(), static_cast<int>(colours.size()),
-              rows.data()))
+  for (const Rgb& c : picture.palette) colours.push_back({c.r, c.g, c.b});
+  // libpng reads the rows through pointers that are not const, and only reads them.
+  std::vector<png_bytep> rows;
+  for (const std::uint8_t* row : picture.rows) rows.push_back(const_cast<png_bytep>(row));
+  if (!Encode(write.png, write.info, static_cast<png_uint_32>(picture.width),
+              static_cast<png_uint_32>(rows.size()), picture.bit_depth, colours.data(),
+              static_cast<int>(colours.size()), rows.data(), compression))
     throw Error(std::string("cannot encode the PNG: ") + context.message);
   return bytes;
+}
+
+std::vector<std::uint8_t> EncodeIndexedPng(int width, int height,
+                                           std::span<const std::uint8_t> indices,
+                                           std::span<const Rgb> palette) {
+  std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y)
+    rows[static_cast<std::size_t>(y)] = indices.data() + static_cast<std::size_t>(y) * width;
+  return EncodePng({width, 8, rows, palette});
 }
 
 }  // namespace korvanel::image

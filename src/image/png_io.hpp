@@ -1,5 +1,5 @@
-// PNG files through libpng: any colour type and bit depth in, 8-bit RGBA out; 8-bit indexed
-// pictures out.
+// PNG files through libpng: any colour type and bit depth in, 8-bit RGBA out; indexed
+// pictures out, 8 or 4 bits a pixel (bax's pictures and korvanel's shots).
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,27 @@ RgbaImage DecodePng(std::span<const std::uint8_t> bytes, int max_width, int max_
 // Adler-32 checksums, so that mutated inputs reach the decoder beyond their first chunk.
 void IgnorePngChecksumsForFuzzing();
 
-// Encodes an indexed PNG: one byte a pixel, each an index into the palette.
+// An indexed picture to encode: a row a pointer, each `width` indexes into the palette at
+// `bit_depth` bits (8, or 4 with the left pixel in the high four bits).
+struct IndexedRows {
+  int width = 0;
+  int bit_depth = 8;
+  std::span<const std::uint8_t* const> rows;
+  std::span<const Rgb> palette;
+};
+
+enum class PngCompression {
+  kDefault,  // libpng's row filters and zlib level
+  // Unfiltered rows at a low zlib level: screens, mostly wide runs of one colour, come out
+  // small for a small part of the time.
+  kQuick,
+};
+
+// Encodes an indexed PNG; throws Error for what libpng refuses.
+std::vector<std::uint8_t> EncodePng(const IndexedRows& picture,
+                                    PngCompression compression = PngCompression::kDefault);
+
+// The same for one byte a pixel, row by row, at libpng's defaults.
 std::vector<std::uint8_t> EncodeIndexedPng(int width, int height,
                                            std::span<const std::uint8_t> indices,
                                            std::span<const Rgb> palette);

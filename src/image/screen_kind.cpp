@@ -28,6 +28,16 @@ std::string BasicHex(std::uint16_t value) {
   return text;
 }
 
+ScreenKind::ScreenKind(const ScreenRow& row)
+    : Kind({row.name,
+            row.title,
+            {row.layout.width, row.layout.height},
+            row.layout.bits,
+            1 << row.layout.bits,
+            false,
+            row.palette}),
+      layout_(row.layout) {}
+
 Identification ScreenKind::Identify(const BsaveFile& file, const ReadOptions& options) const {
   const ScreenLayout& l = layout();
   const std::size_t bytes = file.data.size();

@@ -17,11 +17,18 @@ struct ScreenLayout {
   std::string_view statement;  // the BASIC lines that set the mode
 };
 
-class ScreenKind : public Kind {
+// A dump of one screen, a row of the table of kinds.
+struct ScreenRow {
+  std::string_view name;
+  ScreenLayout layout;
+  ModeColours palette;
+  std::string_view title;
+};
+
+// The dumps of one screen, all told by the row.
+class ScreenKind final : public Kind {
  public:
-  ScreenShape screen() const override { return {layout().width, layout().height}; }
-  int bits_per_pixel() const override { return layout().bits; }
-  bool is_block() const override { return false; }
+  explicit ScreenKind(const ScreenRow& row);
   Identification Identify(const BsaveFile& file, const ReadOptions& options) const override;
   Reading Read(const BsaveFile& file, const ReadOptions& options) const override;
   std::vector<std::string> Uses(std::string_view file_name, const BsaveFile& file,
@@ -30,7 +37,10 @@ class ScreenKind : public Kind {
   std::optional<Written> Write(const Picture& picture, Font font) const override;
   std::vector<std::string> BasicLines(std::string_view file, std::size_t data_bytes) const override;
 
-  virtual const ScreenLayout& layout() const = 0;
+  const ScreenLayout& layout() const { return layout_; }
+
+ private:
+  ScreenLayout layout_;
 };
 
 // Where row y of a layout begins in its memory.

@@ -106,6 +106,16 @@ std::pair<std::uint8_t, std::uint8_t> NearestCell(const Picture& picture, Font f
 
 }  // namespace
 
+TextScreenKind::TextScreenKind(const TextRow& row)
+    : Kind({row.name,
+            row.title,
+            {row.columns * 8, kRows * kCellHeight},
+            8,
+            16,
+            false,
+            ModeColours::kEga}),
+      columns_(row.columns) {}
+
 Identification TextScreenKind::Identify(const BsaveFile& file, const ReadOptions& options) const {
   const std::size_t bytes = file.data.size();
   if (options.font.size() < kFontBytes) return {false, "no font was given to draw its cells in"};
@@ -164,10 +174,6 @@ Reading TextScreenKind::Read(const BsaveFile& file, const ReadOptions& options) 
     reading.report.push_back("the length matches the screen");
   }
   return reading;
-}
-
-Palette TextScreenKind::DefaultPalette(const CgaPalette&) const {
-  return EgaDefaultColours();
 }
 
 std::vector<std::string> TextScreenKind::Uses(std::string_view file_name, const BsaveFile& file,

@@ -9,15 +9,18 @@
 
 namespace korvanel::image {
 
-class TextScreenKind : public Kind {
+// A text screen of so many columns, a row of the table of kinds.
+struct TextRow {
+  std::string_view name;
+  int columns;
+  std::string_view title;
+};
+
+class TextScreenKind final : public Kind {
  public:
-  ScreenShape screen() const override { return {columns() * 8, kRows * 14}; }
-  int bits_per_pixel() const override { return 8; }
-  int colours() const override { return 16; }
-  bool is_block() const override { return false; }
+  explicit TextScreenKind(const TextRow& row);
   Identification Identify(const BsaveFile& file, const ReadOptions& options) const override;
   Reading Read(const BsaveFile& file, const ReadOptions& options) const override;
-  Palette DefaultPalette(const CgaPalette& cga) const override;
   std::vector<std::string> Uses(std::string_view file_name, const BsaveFile& file,
                                 const Reading& reading, const ReadOptions& options) const override;
   std::uint64_t WrittenBytes(int width, int height) const override;
@@ -27,8 +30,11 @@ class TextScreenKind : public Kind {
   std::vector<std::string> BasicLines(std::string_view file, std::size_t data_bytes) const override;
 
   static constexpr int kRows = 25;
-  virtual int columns() const = 0;
+  int columns() const { return columns_; }
   std::size_t screen_bytes() const { return static_cast<std::size_t>(columns() * kRows * 2); }
+
+ private:
+  int columns_;
 };
 
 }  // namespace korvanel::image

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -20,12 +19,14 @@
 #include <vector>
 
 #include "support/scratch_dir.hpp"
+#include "support/small_disk.hpp"
 
 namespace korvanel::image {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::ScratchDir;
+using testing::SmallDisk;
 
 const std::vector<std::uint8_t> kBytes{'n', 'e', 'w', ' ', 'b', 'y', 't', 'e', 's'};
 
@@ -337,29 +338,6 @@ TEST(OutputFileTest, AnOutputReplacesAnInputWhenTheyAreOneRegularFile) {
     EXPECT_EQ(OutputReplacesInput(c.output, c.input), c.replaces);
   }
 }
-
-// A small tmpfs mounted on a scratch folder while the object lives, where the test may mount.
-class SmallDisk {
- public:
-  SmallDisk(const fs::path& at, const char* size) : at_(at) {
-    fs::create_directories(at);
-    const std::string options = std::string("size=") + size;
-    if (::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0)
-      mounted_ = true;
-    else
-      why_not_ = std::strerror(errno);
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  const std::string& why_not() const { return why_not_; }
-
- private:
-  fs::path at_;
-  bool mounted_ = false;
-  std::string why_not_;
-};
 
 TEST(OutputFileTest, AFullDiskNamesTheFileAndLeavesItAsItWas) {
   ScratchDir dir("full");

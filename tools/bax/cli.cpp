@@ -1,7 +1,11 @@
 #include "bax/cli.hpp"
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
@@ -98,6 +102,26 @@ fs::path Numbered(const fs::path& out, std::size_t number) {
   numbered.replace_filename(out.stem().string() + "-" + std::to_string(number) +
                             out.extension().string());
   return numbered;
+}
+
+// Text on standard output, flushed and checked at once, so that a full disk or a closed
+// output is reported (with the reason the failed write gave) rather than taken for success.
+void Emit(std::ostream& out, const std::string& text) {
+  errno = 0;
+  out << text << std::flush;
+  if (!out) {
+    const int error = errno;
+    throw Error(std::string("standard output: cannot write") +
+                (error != 0 ? std::string(": ") + std::strerror(error) : std::string()));
+  }
+}
+
+const char* KindOfFile(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  return "a socket";
 }
 
 // An error that names its file once.
@@ -198,12 +222,14 @@ int Info(const Commands& c, std::ostream& out, std::ostream& err) {
   const Choices choices = Choose(c.info_reading);
   int status = 0;
   for (const std::string& name : c.info_files) {
+    std::string report;
     try {
-      out << DescribeImageFile(name, ReadBsaveFile(name), choices.read, choices.kind);
+      report = DescribeImageFile(name, ReadBsaveFile(name), choices.read, choices.kind);
     } catch (const Error& error) {
       err << "bax: " << InFile(name, error).what() << "\n";
       status = 1;
     }
+    Emit(out, report);
   }
   return status;
 }
@@ -241,6 +267,12 @@ int ToPng(const Commands& c, std::ostream& err) {
     const fs::path out = c.topng_files[1];
     if (c.topng_all && out == "-")
       throw Error("--all writes a file for each block: give OUT as a file name, not -");
+    // The numbered names of a device, a FIFO or a folder would be new files beside it.
+    struct stat target {};
+    if (c.topng_all && ::stat(out.c_str(), &target) == 0 && !S_ISREG(target.st_mode))
+      throw Error(out.string() + ": is " + KindOfFile(target.st_mode) +
+                  ", not a file: --all writes a file for each block, OUT-1.png, OUT-2.png, ..." +
+                  (S_ISDIR(target.st_mode) ? " (--out-dir DIR writes into a folder)" : ""));
     const Guess guess = Read(in, choices);
     Warn(err, in, guess);
     WriteOutputFiles(PngsOf(in, guess, choices, c.topng, c.topng_all,
@@ -267,12 +299,14 @@ int ToPng(const Commands& c, std::ostream& err) {
       const Guess guess = Read(in, choices);
       Warn(err, in, guess);
       const std::string name = fs::path(in).filename().string();
-      // One PNG at a time: a sheet's hundreds would be checked against one another in pairs.
-      const std::vector<FileToWrite> pngs =
-          PngsOf(in, guess, choices, c.topng, true, [&](std::size_t i, std::size_t count) {
-            return dir / (count == 1 ? name + ".png" : name + "-" + std::to_string(i + 1) + ".png");
-          });
-      for (const FileToWrite& png : pngs) WriteOutputFiles({&png, 1}, {in});
+      // A file's pictures appear together or, where one cannot be written, none of them.
+      WriteOutputFiles(PngsOf(in, guess, choices, c.topng, true,
+                              [&](std::size_t i, std::size_t count) {
+                                return dir / (count == 1
+                                                  ? name + ".png"
+                                                  : name + "-" + std::to_string(i + 1) + ".png");
+                              }),
+                       {in});
     } catch (const Error& error) {
       err << "bax: " << InFile(in, error).what() << "\n";
       status = 1;
@@ -331,10 +365,13 @@ int FromPng(Commands& c, std::ostream& out) {
     outputs.push_back({c.frompng_mask, ImageFileBytes(*converted.mask, kind, pc::kFont8x14)});
   outputs.push_back({c.frompng_out, picture_file});
   WriteOutputFiles(outputs, {c.frompng_in});
-  if (c.frompng_basic)
+  if (c.frompng_basic) {
+    std::string lines;
     for (const std::string& line : kind.BasicLines(fs::path(c.frompng_out).filename().string(),
                                                    picture_file.size() - kBsaveHeaderBytes))
-      out << line << "\n";
+      lines += line + "\n";
+    Emit(out, lines);
+  }
   return 0;
 }
 

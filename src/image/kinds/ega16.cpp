@@ -3,7 +3,6 @@
 #include "image/block_kind.hpp"
 #include "image/buffers.hpp"
 #include "image/kinds/kinds.hpp"
-#include "image/palettes.hpp"
 
 namespace korvanel::image {
 
@@ -11,14 +10,10 @@ namespace {
 
 class Ega16Blocks final : public BlockKind {
  public:
-  std::string_view name() const override { return "ega16"; }
-  std::string_view title() const override {
-    return "16-colour planar GET blocks (SCREEN 7 to 9 and 12; the tutorial's)";
-  }
-  ScreenShape screen() const override { return kEgaScreen; }
-  int bits_per_pixel() const override { return 4; }
-  Palette DefaultPalette(const CgaPalette&) const override { return EgaDefaultColours(); }
-  std::string_view screen_statement() const override { return "SCREEN 9"; }
+  Ega16Blocks()
+      : BlockKind({"ega16", "16-colour planar GET blocks (SCREEN 7 to 9 and 12; the tutorial's)",
+                   kEgaScreen, 4, 16, true, ModeColours::kEga},
+                  "SCREEN 9") {}
 
   std::optional<std::string> WhyNot(std::uint16_t width, std::uint16_t height) const override {
     return WhyNotABlock(width, height);

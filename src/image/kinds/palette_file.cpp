@@ -15,14 +15,15 @@ constexpr int kSwatch = 10;  // pixels a side of each colour
 
 class PaletteFile final : public Kind {
  public:
-  std::string_view name() const override { return "palette"; }
-  std::string_view title() const override {
-    return "256-colour palette saved as an array (1536 or 768 bytes)";
-  }
-  // Square pixels: the swatches are drawn as squares.
-  ScreenShape screen() const override { return {320, 240}; }
-  int bits_per_pixel() const override { return 8; }
-  bool is_block() const override { return false; }
+  // Square pixels on its screen: the swatches are drawn as squares.
+  PaletteFile()
+      : Kind({"palette",
+              "256-colour palette saved as an array (1536 or 768 bytes)",
+              {320, 240},
+              8,
+              256,
+              false,
+              ModeColours::kVga256}) {}
 
   Identification Identify(const BsaveFile& file, const ReadOptions& options) const override {
     if (!options.forced && IsScreenSegment(file.segment))
@@ -58,8 +59,6 @@ class PaletteFile final : public Kind {
                              "applies them to a picture");
     return reading;
   }
-
-  Palette DefaultPalette(const CgaPalette&) const override { return Vga256DefaultPalette(); }
 
   std::vector<std::string> Uses(std::string_view, const BsaveFile&, const Reading&,
                                 const ReadOptions&) const override {
