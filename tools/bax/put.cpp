@@ -1,8 +1,8 @@
 #include "bax/put.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <map>
@@ -89,7 +89,9 @@ const std::vector<PutOption>& Options() {
          "where the tutorial's pictures are for --screen (default: the current directory when "
          "it holds any of them, else the installed ones)",
          front::AnyName("a folder")},
-        {"--basic", "", Whose::kLine,
+        {"--basic",
+         "",
+         Whose::kLine,
          "also print the BASIC lines that do the same: SCREEN 9, DIM and BLOAD of each array, "
          "the PUTs in order",
          {}},
@@ -229,9 +231,8 @@ PutPlan Plan(const PutLine& line) {
       if (name != "--mode")
         throw BadLine(name + " follows a picture, and the first name, " + background.name +
                       ", is BACKGROUND, the screen the pictures are put on");
-    if (!background.name.empty() &&
-        std::all_of(background.name.begin(), background.name.end(),
-                    [](char c) { return c >= '0' && c <= '9'; })) {
+    if (!background.name.empty() && std::all_of(background.name.begin(), background.name.end(),
+                                                [](char c) { return c >= '0' && c <= '9'; })) {
       const std::optional<int> colour = Number(background.name);
       if (!colour || *colour > 15)
         throw BadLine("BACKGROUND " + background.name + " is no colour: the colours are 0 to " +
@@ -403,8 +404,7 @@ Background FileBackground(const PutPlan& plan, std::ostream& err) {
   try {
     // As frompng makes a PNG into the 16 colours: the nearest of each, transparent parts
     // over colour 0.
-    const image::RgbaImage rgba =
-        image::DecodePng(bytes, front::kFrameWidth, front::kFrameHeight);
+    const image::RgbaImage rgba = image::DecodePng(bytes, front::kFrameWidth, front::kFrameHeight);
     return {front::ScreenFromPicture(image::PictureFromRgba(rgba, {}).picture), std::nullopt};
   } catch (const Error& error) {
     throw InFile(name, Error(std::string(error.what()) +
@@ -423,7 +423,8 @@ std::string BasicLines(const PutPlan& plan, const std::vector<Block>& blocks,
   std::vector<std::string> lines{"SCREEN 9"};
   for (std::size_t i = 0; i < 16; ++i)
     if (background.palette[i] != image::kEgaDefaultPalette[i])
-      lines.push_back("PALETTE " + std::to_string(i) + ", " + std::to_string(background.palette[i]));
+      lines.push_back("PALETTE " + std::to_string(i) + ", " +
+                      std::to_string(background.palette[i]));
   // One array a file, named from it; files of one name in different folders apart.
   std::map<std::string, std::string> arrays;  // file -> array
   std::map<std::string, int> taken;

@@ -30,7 +30,8 @@ pc::PcConfig Unseen(pc::PcConfig config) {
 
 PutScreen ScreenOf(const pc::ScreenView& view) {
   PutScreen screen;
-  RenderColourNumbers(view, std::span<std::uint8_t, kFramePixels>(screen.pixels.data(), kFramePixels));
+  RenderColourNumbers(view,
+                      std::span<std::uint8_t, kFramePixels>(screen.pixels.data(), kFramePixels));
   screen.palette = view.palette;
   return screen;
 }

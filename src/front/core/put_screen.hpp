@@ -23,8 +23,9 @@ namespace korvanel::front {
 
 // The 640x350 screen as colour numbers and the palette registers that show them.
 struct PutScreen {
-  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(kFramePixels, 0);  // 0-15, by rows
-  image::PaletteValues palette = image::kEgaDefaultPalette;  // 6-bit rgbRGB
+  // Colour numbers 0-15, row by row, and the palette registers' 6-bit rgbRGB values.
+  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(kFramePixels, 0);
+  image::PaletteValues palette = image::kEgaDefaultPalette;
 };
 
 // One PUT (x, y), ARRAY, ACTION.
