@@ -52,8 +52,7 @@ Picture Sprite() {
 Picture SpriteMask() {
   Picture mask(13, 5);
   for (int y = 0; y < 5; ++y)
-    for (int x = 0; x < 13; ++x)
-      mask.at(x, y) = x == 0 || x == 12 || y == 0 || y == 4 ? 15 : 0;
+    for (int x = 0; x < 13; ++x) mask.at(x, y) = x == 0 || x == 12 || y == 0 || y == 4 ? 15 : 0;
   return mask;
 }
 
@@ -267,8 +266,8 @@ TEST(PutTest, BackgroundsAreTheScreenTheyName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.background);
     const std::string sprite = (dir / "SPRITE.BAX").string();
-    const auto run = RunTool({"put", c.background, sprite, "--at", "3,4", "--action", "xor",
-                              sprite, "--at", "3,4", "--action", "xor", (dir / "out.png").string()});
+    const auto run = RunTool({"put", c.background, sprite, "--at", "3,4", "--action", "xor", sprite,
+                              "--at", "3,4", "--action", "xor", (dir / "out.png").string()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(ColourNumbers(dir / "out.png"), c.pixels);
   }
@@ -283,13 +282,14 @@ TEST(PutTest, TheTutorialsScreensAreItsShots) {
   for (const char* wait : {"1", "7", "13"}) {
     SCOPED_TRACE(wait);
     const auto run =
-        RunTool({"put", "--screen", wait, "--dir", korvanel::testing::AssetDir().string(), sprite, "--at",
-                 "600,300", "--action", "xor", sprite, "--at", "600,300", "--action", "xor",
+        RunTool({"put", "--screen", wait, "--dir", korvanel::testing::AssetDir().string(), sprite,
+                 "--at", "600,300", "--action", "xor", sprite, "--at", "600,300", "--action", "xor",
                  (dir / "out.png").string()});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string shot = std::string(wait[1] == 0 ? "0" : "") + wait + ".png";
-    EXPECT_EQ(ColourNumbers(dir / "out.png"),
-              ColourNumbers(std::filesystem::path(KORVANEL_SOURCE_DIR) / "docs" / "screens" / shot));
+    EXPECT_EQ(
+        ColourNumbers(dir / "out.png"),
+        ColourNumbers(std::filesystem::path(KORVANEL_SOURCE_DIR) / "docs" / "screens" / shot));
   }
   std::filesystem::remove(dir / "out.png");
   const auto missing = RunTool({"put", "--screen", "3", "--dir", (dir / "none").string(), sprite,
@@ -313,10 +313,27 @@ TEST(PutTest, BasicPrintsTheProgramThatDoesTheSame) {
   WriteBytes(dir / "MASK.BAX", ImageFileBytes(SpriteMask()));
   WriteBytes(dir / "other" / "SPRITE.BAX", ImageFileBytes(SpriteMask()));
   const std::string sprite = (dir / "SPRITE.BAX").string();
-  const auto run = RunTool({"put", "4", (dir / "MASK.BAX").string(), "--at", "9,-0", "--action",
-                            "and", sprite, "--at", "9,0", "--action=or", sprite, "--at", "30,40",
-                            (dir / "other" / "SPRITE.BAX").string(), "--at", "1,2", "--action",
-                            "preset", (dir / "out.png").string(), "--basic"});
+  const auto run = RunTool({"put",
+                            "4",
+                            (dir / "MASK.BAX").string(),
+                            "--at",
+                            "9,-0",
+                            "--action",
+                            "and",
+                            sprite,
+                            "--at",
+                            "9,0",
+                            "--action=or",
+                            sprite,
+                            "--at",
+                            "30,40",
+                            (dir / "other" / "SPRITE.BAX").string(),
+                            "--at",
+                            "1,2",
+                            "--action",
+                            "preset",
+                            (dir / "out.png").string(),
+                            "--basic"});
   ASSERT_EQ(run.status, 0) << run.err;
   // 4 + 5 rows of 4 plane rows of 2 bytes: 44 bytes, 22 words.
   EXPECT_EQ(run.out,
@@ -356,8 +373,8 @@ TEST(PutTest, PicturesOfOtherScreensAreRefusedByName) {
     wide.pixels[i] = static_cast<std::uint8_t>(i * 37 % 256);
   WriteBytes(dir / "VGA.BAX", ImageFileBytes(wide, *FindKind("vga256")));
   WriteBytes(dir / "SPRITE.BAX", ImageFileBytes(Sprite()));
-  WriteBytes(dir / "TEXT.BAX", ImageFileBytes(Picture(kWidth, kHeight), *FindKind("text80"),
-                                              pc::kFont8x14));
+  WriteBytes(dir / "TEXT.BAX",
+             ImageFileBytes(Picture(kWidth, kHeight), *FindKind("text80"), pc::kFont8x14));
   const struct Case {
     std::vector<std::string> args;
     std::string error;
@@ -397,7 +414,8 @@ TEST(PutTest, ABadCommandLineNamesWhatIsWrong) {
     std::string error;
   } cases[] = {
       {{"0", p, out}, "P.BAX: give --at X,Y after it"},
-      {{"0", p, "--at", "1", out}, "--at takes X,Y, two whole numbers from -32768 to 32767, not '1'"},
+      {{"0", p, "--at", "1", out},
+       "--at takes X,Y, two whole numbers from -32768 to 32767, not '1'"},
       {{"0", p, "--at", "0,40000", out}, "--at takes X,Y"},
       {{"0", p, "--at"}, "--at takes X,Y"},
       {{"0", "--at", "1,1", p, out}, "--at follows a picture"},
@@ -437,8 +455,8 @@ TEST(PutTest, HelpAndTheListOfCommandsNameIt) {
   const auto help = RunTool({"put", "--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("usage: bax put BACKGROUND PICTURE --at X,Y")) << help.out;
-  for (const char* option : {"--screen N", "--dir DIR", "--basic", "--at X,Y", "--action ACTION",
-                             "--mode KIND"})
+  for (const char* option :
+       {"--screen N", "--dir DIR", "--basic", "--at X,Y", "--action ACTION", "--mode KIND"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   EXPECT_NE(RunTool({"--help"}).out.find("\n  put "), std::string::npos);
   EXPECT_EQ(RunTool({"--help", "put"}).out, help.out);
