@@ -31,9 +31,8 @@ TEST(PutScreenTest, ArraysThatAreNoBlockAreRefusedAsThePcRefusesThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<BlockPut> puts{
-        {Block(16, 4, 9), 100, 100, runtime::PutPset},
-        {c.array, 0, 0, static_cast<runtime::PutAction>(c.action)}};
+    const std::vector<BlockPut> puts{{Block(16, 4, 9), 100, 100, runtime::PutPset},
+                                     {c.array, 0, 0, static_cast<runtime::PutAction>(c.action)}};
     const PutResult result = PutBlocks(PutScreen{}, puts);
     ASSERT_TRUE(result.refused);
     EXPECT_EQ(result.refused->index, 1u);
@@ -79,8 +78,8 @@ TEST(PutScreenTest, ATutorialScreenIsTakenOnlyAtAWaitTheRunReaches) {
   EXPECT_EQ(missing.end.exit_code, 255);
   ASSERT_TRUE(missing.end.failed_load);
   EXPECT_EQ(missing.end.failed_load->name, "KORVANEL.BAX");
-  EXPECT_NE(missing.end.console.find(
-                "Error " + std::to_string(missing.end.failed_load->error) + " occurred"),
+  EXPECT_NE(missing.end.console.find("Error " + std::to_string(missing.end.failed_load->error) +
+                                     " occurred"),
             std::string::npos)
       << missing.end.console;
 }
