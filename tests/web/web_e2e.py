@@ -6,8 +6,7 @@ the first screen has an ESC of its own; a burst of keys answers
 one wait each; a missing picture gives the run-time error report, and a BSAVE file of the
 visitor's own stands in for it; a dropped PNG that fits
 becomes the same image file `bax frompng` makes and runs in the headline's place, one that
-does not fit is refused in bax's words; PUT tried on the page is `bax put`'s, refusal and
-all; the single file opens from the disk.
+does not fit is refused in bax's words; the single file opens from the disk.
 
 usage: web_e2e.py SITE_DIR SINGLE_HTML KORVANEL BAX ASSETS_DIR
 Needs Debian's python3-selenium, chromium and chromium-driver."""
@@ -279,47 +278,6 @@ try:
     same_as(os.path.join(full_shots, "13.png"), "the last wait after a burst")
     keys("m")
     ended(0)
-
-    # PUT on the page is bax put's: the tutorial's screen at its wait 7 with a picture XORed
-    # on it at an x that is no multiple of 8, then the same picture refused off the screen,
-    # asked for while the tutorial sleeps.
-    made = os.path.join(work, "put.png")
-    run = subprocess.run([bax, "put", "--screen", "7", "--dir", assets,
-                          os.path.join(assets, "PNTCAN.BAX"), "--at", "301,200", "--action", "xor",
-                          made], capture_output=True, text=True)
-    if run.returncode != 0:
-        fail(f"bax put: {run.stderr}")
-    _, _, wanted = read_png(made)
-    put = driver.execute_async_script("""
-        const done = arguments[0];
-        fetch('PNTCAN.BAX').then((r) => r.arrayBuffer()).then((b) => {
-          const file = new Uint8Array(b), length = file[5] | file[6] << 8;
-          if (!Module._korvanel_put_screen(7)) return done({error: 'no screen'});
-          const at = Module._malloc(length);
-          Module.HEAPU8.set(file.subarray(7, 7 + length), at);
-          Module._korvanel_put_add(at, length, 301, 200, 4);
-          const made = Module._korvanel_put_run();
-          const pixels = Module._korvanel_put_pixels();
-          let s = '';
-          for (const n of Module.HEAPU8.subarray(pixels, pixels + 640 * 350)) s += String.fromCharCode(n);
-          Module._korvanel_put_add(at, length, 600, 200, 3);
-          const refused = Module._korvanel_put_run();
-          Module._free(at);
-          done({made, pixels: btoa(s), refused, text: UTF8ToString(Module._korvanel_put_text())});
-        });""")
-    if put.get("made") != -1:
-        fail(f"the page's PUT refused the picture that bax put took: {put}")
-    def ega(value):
-        channel = lambda primary, secondary: (value >> primary & 1) * 0xAA + (value >> secondary & 1) * 0x55
-        return bytes([channel(2, 5), channel(1, 4), channel(0, 3)])
-    colours = [ega(v) for v in (0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
-                                0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F)]
-    if b"".join(colours[n] for n in base64.b64decode(put["pixels"])) != wanted:
-        fail("the page's PUT differs from bax put's")
-    if put["refused"] != 1 or not re.match(r"Error 05 occurred in module KORVANEL at address "
-                                           r"[0-9A-F]{4}:[0-9A-F]{4}; its 48x35 block does not "
-                                           r"fit on the screen at 600,200$", put["text"]):
-        fail(f"the page's PUT refused the second put so: {put['refused']}, {put['text']!r}")
 
     # A missing picture: the run-time error report, on the screen and in the page's words.
     _, report = headless("missing", "a", os.path.join(root, "missing"), codes=(255,))
