@@ -41,18 +41,23 @@ ImageChoices ChoicesOf(std::string_view mode, std::string_view cga) {
 // The fields of one JSON object, in the order added.
 class Json {
  public:
-  Json& Text(std::string_view key, std::string_view value) {
-    return Raw(key, JsonString(value));
-  }
+  Json& Text(std::string_view key, std::string_view value) { return Raw(key, JsonString(value)); }
   Json& Number(std::string_view key, long long value) { return Raw(key, std::to_string(value)); }
   Json& Bool(std::string_view key, bool value) { return Raw(key, value ? "true" : "false"); }
   Json& Texts(std::string_view key, std::span<const std::string> values) {
     std::string list = "[";
-    for (const std::string& value : values) list += (list.size() > 1 ? "," : "") + JsonString(value);
-    return Raw(key, list + "]");
+    for (const std::string& value : values) {
+      if (list.size() > 1) list += ',';
+      list += JsonString(value);
+    }
+    list += ']';
+    return Raw(key, list);
   }
   Json& Raw(std::string_view key, std::string_view value) {
-    text_ += (text_.empty() ? "{" : ",") + JsonString(key) + ":" + std::string(value);
+    text_ += text_.empty() ? '{' : ',';
+    text_ += JsonString(key);
+    text_ += ':';
+    text_ += value;
     return *this;
   }
   std::string Done() const { return text_.empty() ? "{}" : text_ + "}"; }
@@ -60,6 +65,16 @@ class Json {
  private:
   std::string text_;
 };
+
+// "[a,b]".
+std::string Pair(int a, int b) {
+  std::string pair = "[";
+  pair += std::to_string(a);
+  pair += ',';
+  pair += std::to_string(b);
+  pair += ']';
+  return pair;
+}
 
 PageAnswer Failed(std::string_view name, std::string_view error) {
   return {Json().Text("name", name).Text("error", error).Done(), {}};
@@ -95,13 +110,12 @@ std::string JsonString(std::string_view text) {
   return out + "\"";
 }
 
-PageAnswer ReadForPage(std::string_view name, std::span<const std::uint8_t> start,
-                       std::size_t size, const PageReading& reading) {
+PageAnswer ReadForPage(std::string_view name, std::span<const std::uint8_t> start, std::size_t size,
+                       const PageReading& reading) {
   try {
     const ImageChoices choices = ChoicesOf(reading.mode, reading.cga);
-    image::BsaveFile file =
-        image::ParseBsave(start.first(std::min(start.size(), image::kBsaveHeaderBytes +
-                                                                 image::kBsaveMaxData)));
+    image::BsaveFile file = image::ParseBsave(
+        start.first(std::min(start.size(), image::kBsaveHeaderBytes + image::kBsaveMaxData)));
     image::CountTrailing(file, std::max(size, start.size()));
     PageAnswer answer;
     const std::string report = InfoReport(name, file, choices);
@@ -114,16 +128,15 @@ PageAnswer ReadForPage(std::string_view name, std::span<const std::uint8_t> star
     const std::size_t count = guess.reading.images.size();
     for (std::size_t i = 0; i < count; ++i) {
       const image::Picture& picture = guess.reading.images[i].picture;
-      images += (i == 0 ? "[" : ",[") + std::to_string(picture.width) + "," +
-                std::to_string(picture.height) + "]";
+      if (i > 0) images += ',';
+      images += Pair(picture.width, picture.height);
       names.push_back(PictureFileName(name, i, count));
       answer.files.push_back(PictureAsPng(guess, i, choices, options));
     }
     const image::Kind& kind = *guess.kind;
     const image::ScreenShape screen = kind.screen();
     std::vector<std::string> basic;
-    if (!guess.reading.images.empty())
-      basic = kind.BasicLines(name, file.data.size());
+    if (!guess.reading.images.empty()) basic = kind.BasicLines(name, file.data.size());
     answer.json = Json()
                       .Text("name", name)
                       .Text("report", report)
@@ -131,8 +144,7 @@ PageAnswer ReadForPage(std::string_view name, std::span<const std::uint8_t> star
                       .Text("title", kind.title())
                       .Bool("guessed", guess.guessed)
                       .Bool("forced", guess.forced)
-                      .Raw("screen", "[" + std::to_string(screen.width) + "," +
-                                         std::to_string(screen.height) + "]")
+                      .Raw("screen", Pair(screen.width, screen.height))
                       .Texts("warnings", guess.reading.warnings)
                       .Raw("images", images + "]")
                       .Texts("files", names)
@@ -141,8 +153,8 @@ PageAnswer ReadForPage(std::string_view name, std::span<const std::uint8_t> star
     return answer;
   } catch (const Error& error) {
     const std::string what = error.what();
-    return Failed(name, what.starts_with(std::string(name) + ":") ? what
-                                                                    : std::string(name) + ": " + what);
+    return Failed(
+        name, what.starts_with(std::string(name) + ":") ? what : std::string(name) + ": " + what);
   } catch (const std::bad_alloc&) {
     return Failed(name, std::string(name) + ": out of memory");
   }

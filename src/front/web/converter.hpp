@@ -34,8 +34,8 @@ struct PageReading {
 // "guessed", "forced", "screen": [w, h], "warnings", "images": [[w, h]...], "files" (the
 // names topng --out-dir gives them), "basic" (the lines that load and show it)} and a PNG
 // for every picture, as bax topng writes it; or {"name", "error"} and none.
-PageAnswer ReadForPage(std::string_view name, std::span<const std::uint8_t> start,
-                       std::size_t size, const PageReading& reading);
+PageAnswer ReadForPage(std::string_view name, std::span<const std::uint8_t> start, std::size_t size,
+                       const PageReading& reading);
 
 // How the page makes a file of a PNG: bax frompng's --mode (empty: the tutorial's kind),
 // --dither, --background, --mask, --fits (empty: none), --aspect, --cga-palette.

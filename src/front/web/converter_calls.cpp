@@ -27,15 +27,15 @@ EMSCRIPTEN_KEEPALIVE const char* korvanel_convert_read(const char* name, const s
   reading.cga = cga;
   reading.aspect = aspect != 0;
   reading.scale = scale;
-  answer = front::ReadForPage(name, Bytes(bytes, given), size > 0 ? static_cast<std::size_t>(size) : 0,
-                              reading);
+  answer = front::ReadForPage(name, Bytes(bytes, given),
+                              size > 0 ? static_cast<std::size_t>(size) : 0, reading);
   return answer.json.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* korvanel_convert_make(const char* name, const std::uint8_t* png,
                                                        int size, const char* mode,
-                                                       const char* dither, int background,
-                                                       int mask, const char* fits, int aspect,
+                                                       const char* dither, int background, int mask,
+                                                       const char* fits, int aspect,
                                                        const char* cga) {
   front::PageMaking making;
   making.mode = mode;
