@@ -42,5 +42,6 @@ endif()
 # What the web pages do that needs no browser (the tutorial's key map, the visitor's own
 # picture, the converter's answers): the pages link it, and the native tests do.
 add_library(korvanel_front_web STATIC ${korvanel_src}/front/web/web_keys.cpp
-  ${korvanel_src}/front/web/own_picture.cpp ${korvanel_src}/front/web/converter.cpp)
+  ${korvanel_src}/front/web/own_picture.cpp ${korvanel_src}/front/web/converter.cpp
+  ${korvanel_src}/front/web/try_put.cpp)
 target_link_libraries(korvanel_front_web PUBLIC korvanel_front_core korvanel_pc korvanel_image)

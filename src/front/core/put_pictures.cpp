@@ -121,8 +121,8 @@ std::vector<std::uint8_t> PutScreenPng(const PutScreen& screen) {
   return image::EncodeIndexedPng(kFrameWidth, kFrameHeight, screen.pixels, palette);
 }
 
-std::string PutBasicLines(const BackgroundSource& background,
-                          const image::PaletteValues& palette, std::span<const NamedPut> puts) {
+std::string PutBasicLines(const BackgroundSource& background, const image::PaletteValues& palette,
+                          std::span<const NamedPut> puts) {
   std::vector<std::string> lines{"SCREEN 9"};
   for (std::size_t i = 0; i < 16; ++i)
     if (palette[i] != image::kEgaDefaultPalette[i])

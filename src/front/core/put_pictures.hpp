@@ -86,7 +86,7 @@ struct NamedPut {
 // The BASIC lines of the whole composition, each ending in a line end: SCREEN 9, the
 // palette where the background's differs, DIM and BLOAD of one array a file, the
 // background, the PUTs in order.
-std::string PutBasicLines(const BackgroundSource& background,
-                          const image::PaletteValues& palette, std::span<const NamedPut> puts);
+std::string PutBasicLines(const BackgroundSource& background, const image::PaletteValues& palette,
+                          std::span<const NamedPut> puts);
 
 }  // namespace korvanel::front

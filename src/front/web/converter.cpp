@@ -38,34 +38,6 @@ ImageChoices ChoicesOf(std::string_view mode, std::string_view cga) {
   return choices;
 }
 
-// The fields of one JSON object, in the order added.
-class Json {
- public:
-  Json& Text(std::string_view key, std::string_view value) { return Raw(key, JsonString(value)); }
-  Json& Number(std::string_view key, long long value) { return Raw(key, std::to_string(value)); }
-  Json& Bool(std::string_view key, bool value) { return Raw(key, value ? "true" : "false"); }
-  Json& Texts(std::string_view key, std::span<const std::string> values) {
-    std::string list = "[";
-    for (const std::string& value : values) {
-      if (list.size() > 1) list += ',';
-      list += JsonString(value);
-    }
-    list += ']';
-    return Raw(key, list);
-  }
-  Json& Raw(std::string_view key, std::string_view value) {
-    text_ += text_.empty() ? '{' : ',';
-    text_ += JsonString(key);
-    text_ += ':';
-    text_ += value;
-    return *this;
-  }
-  std::string Done() const { return text_.empty() ? "{}" : text_ + "}"; }
-
- private:
-  std::string text_;
-};
-
 // "[a,b]".
 std::string Pair(int a, int b) {
   std::string pair = "[";
@@ -77,7 +49,7 @@ std::string Pair(int a, int b) {
 }
 
 PageAnswer Failed(std::string_view name, std::string_view error) {
-  return {Json().Text("name", name).Text("error", error).Done(), {}};
+  return {JsonObject().Text("name", name).Text("error", error).Done(), {}};
 }
 
 // The name's last part without its extension, as a BASIC file name's stem is taken.
@@ -89,6 +61,41 @@ std::string_view Stem(std::string_view name) {
 }
 
 }  // namespace
+
+JsonObject& JsonObject::Text(std::string_view key, std::string_view value) {
+  return Raw(key, JsonString(value));
+}
+JsonObject& JsonObject::Number(std::string_view key, long long value) {
+  return Raw(key, std::to_string(value));
+}
+JsonObject& JsonObject::Bool(std::string_view key, bool value) {
+  return Raw(key, value ? "true" : "false");
+}
+JsonObject& JsonObject::Texts(std::string_view key, std::span<const std::string> values) {
+  std::vector<std::string> texts;
+  for (const std::string& value : values) texts.push_back(JsonString(value));
+  return Raw(key, JsonArray(texts));
+}
+JsonObject& JsonObject::Raw(std::string_view key, std::string_view value) {
+  text_ += text_.empty() ? '{' : ',';
+  text_ += JsonString(key);
+  text_ += ':';
+  text_ += value;
+  return *this;
+}
+std::string JsonObject::Done() const {
+  return text_.empty() ? "{}" : text_ + "}";
+}
+
+std::string JsonArray(std::span<const std::string> values) {
+  std::string list = "[";
+  for (const std::string& value : values) {
+    if (list.size() > 1) list += ',';
+    list += value;
+  }
+  list += ']';
+  return list;
+}
 
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
@@ -123,13 +130,12 @@ PageAnswer ReadForPage(std::string_view name, std::span<const std::uint8_t> star
     image::ToPngOptions options;
     options.aspect = reading.aspect;
     options.scale = std::clamp(reading.scale, 1, 8);
-    std::string images = "[";
+    std::vector<std::string> images;
     std::vector<std::string> names;
     const std::size_t count = guess.reading.images.size();
     for (std::size_t i = 0; i < count; ++i) {
       const image::Picture& picture = guess.reading.images[i].picture;
-      if (i > 0) images += ',';
-      images += Pair(picture.width, picture.height);
+      images.push_back(Pair(picture.width, picture.height));
       names.push_back(PictureFileName(name, i, count));
       answer.files.push_back(PictureAsPng(guess, i, choices, options));
     }
@@ -137,7 +143,7 @@ PageAnswer ReadForPage(std::string_view name, std::span<const std::uint8_t> star
     const image::ScreenShape screen = kind.screen();
     std::vector<std::string> basic;
     if (!guess.reading.images.empty()) basic = kind.BasicLines(name, file.data.size());
-    answer.json = Json()
+    answer.json = JsonObject()
                       .Text("name", name)
                       .Text("report", report)
                       .Text("kind", kind.name())
@@ -146,7 +152,7 @@ PageAnswer ReadForPage(std::string_view name, std::span<const std::uint8_t> star
                       .Bool("forced", guess.forced)
                       .Raw("screen", Pair(screen.width, screen.height))
                       .Texts("warnings", guess.reading.warnings)
-                      .Raw("images", images + "]")
+                      .Raw("images", JsonArray(images))
                       .Texts("files", names)
                       .Texts("basic", basic)
                       .Done();
@@ -174,7 +180,7 @@ PageAnswer MakeForPage(std::string_view name, std::span<const std::uint8_t> png,
     MadeFile made = MakeImageFile(name, png, plan);
     const std::string stem(Stem(name));
     const std::string file = stem + ".BAX";
-    Json json;
+    JsonObject json;
     json.Text("name", name).Text("file", file);
     if (made.mask) json.Text("mask", stem + "-MASK.BAX");
     json.Text("kind", made.kind->name())

@@ -57,5 +57,21 @@ PageAnswer MakeForPage(std::string_view name, std::span<const std::uint8_t> png,
 
 // A JSON string of the text: quotes, backslashes and control characters escaped.
 std::string JsonString(std::string_view text);
+// A JSON array of JSON values, as they are.
+std::string JsonArray(std::span<const std::string> values);
+
+// A JSON object, its fields in the order added.
+class JsonObject {
+ public:
+  JsonObject& Text(std::string_view key, std::string_view value);
+  JsonObject& Number(std::string_view key, long long value);
+  JsonObject& Bool(std::string_view key, bool value);
+  JsonObject& Texts(std::string_view key, std::span<const std::string> values);
+  JsonObject& Raw(std::string_view key, std::string_view value);  // a JSON value as it is
+  std::string Done() const;
+
+ private:
+  std::string text_;
+};
 
 }  // namespace korvanel::front

@@ -2,13 +2,18 @@
 // stay until the next call, for the page to copy out.
 #include <emscripten.h>
 
+#include <string>
+
 #include "front/web/converter.hpp"
+#include "front/web/try_put.hpp"
 
 namespace {
 
 using namespace korvanel;
 
 front::PageAnswer answer;
+front::TryPut try_put;
+std::string put_text;
 
 std::span<const std::uint8_t> Bytes(const std::uint8_t* bytes, int size) {
   return {bytes, size > 0 ? static_cast<std::size_t>(size) : 0};
@@ -49,6 +54,8 @@ EMSCRIPTEN_KEEPALIVE const char* korvanel_convert_make(const char* name, const s
   return answer.json.c_str();
 }
 
+EMSCRIPTEN_KEEPALIVE int korvanel_answer_file_size(int index);
+
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* korvanel_answer_file(int index) {
   return index >= 0 && static_cast<std::size_t>(index) < answer.files.size()
              ? answer.files[static_cast<std::size_t>(index)].data()
@@ -59,6 +66,52 @@ EMSCRIPTEN_KEEPALIVE int korvanel_answer_file_size(int index) {
   return index >= 0 && static_cast<std::size_t>(index) < answer.files.size()
              ? static_cast<int>(answer.files[static_cast<std::size_t>(index)].size())
              : 0;
+}
+
+// Try PUT: the background, the pictures, then the composition of a list of puts, four
+// integers each (picture, x, y, action).
+EMSCRIPTEN_KEEPALIVE const char* korvanel_put_colour(int colour) {
+  put_text = try_put.SetColour(colour);
+  return put_text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* korvanel_put_screen(int wait, const char* directory) {
+  put_text = try_put.SetScreen(wait, directory);
+  return put_text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* korvanel_put_file(const char* name, const std::uint8_t* bytes,
+                                                   int size) {
+  put_text = try_put.SetFile(name, Bytes(bytes, size));
+  return put_text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* korvanel_put_picture(const char* name, const std::uint8_t* bytes,
+                                                      int size, int mask) {
+  put_text = try_put.AddPicture(name, Bytes(bytes, size), mask != 0);
+  return put_text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void korvanel_put_forget(int id) {
+  try_put.Forget(id);
+}
+
+EMSCRIPTEN_KEEPALIVE const char* korvanel_put_compose(const std::int32_t* list, int count) {
+  std::vector<front::PagePut> puts;
+  for (int i = 0; i < count; ++i)
+    puts.push_back({list[4 * i], list[4 * i + 1], list[4 * i + 2], list[4 * i + 3]});
+  put_text = try_put.Compose(puts);
+  return put_text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* korvanel_put_rgba() {
+  return try_put.rgba().data();
+}
+
+// The last composition's PNG, in the answer's first file.
+EMSCRIPTEN_KEEPALIVE int korvanel_put_png() {
+  answer = {"{}", {try_put.png()}};
+  return korvanel_answer_file_size(0);
 }
 
 }  // extern "C"
