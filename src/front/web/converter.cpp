@@ -5,6 +5,7 @@
 #include <new>
 
 #include "image/bsave_file.hpp"
+#include "pc/fonts.hpp"
 
 namespace korvanel::front {
 
@@ -115,6 +116,18 @@ std::string JsonString(std::string_view text) {
     }
   }
   return out + "\"";
+}
+
+std::string KindsForPage() {
+  std::vector<std::string> kinds;
+  for (const image::Kind* kind : image::Kinds())
+    kinds.push_back(JsonObject()
+                        .Text("name", kind->name())
+                        .Text("title", kind->title())
+                        .Bool("made", kind->Write(image::Picture(1, 1), pc::kFont8x14).has_value())
+                        .Bool("tutorial", kind == &image::TutorialKind())
+                        .Done());
+  return JsonArray(kinds);
 }
 
 PageAnswer ReadForPage(std::string_view name, std::span<const std::uint8_t> start, std::size_t size,

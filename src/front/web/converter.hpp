@@ -55,6 +55,10 @@ struct PageMaking {
 PageAnswer MakeForPage(std::string_view name, std::span<const std::uint8_t> png,
                        const PageMaking& making);
 
+// Every kind bax reads: [{"name", "title", "made" (frompng makes it), "tutorial" (the
+// tutorial's, frompng's own)}...].
+std::string KindsForPage();
+
 // A JSON string of the text: quotes, backslashes and control characters escaped.
 std::string JsonString(std::string_view text);
 // A JSON array of JSON values, as they are.

@@ -23,6 +23,11 @@ std::span<const std::uint8_t> Bytes(const std::uint8_t* bytes, int size) {
 
 extern "C" {
 
+EMSCRIPTEN_KEEPALIVE const char* korvanel_convert_kinds() {
+  static const std::string kinds = front::KindsForPage();
+  return kinds.c_str();
+}
+
 // A BSAVE file: its first `given` bytes (all its data at least), of `size` in all.
 EMSCRIPTEN_KEEPALIVE const char* korvanel_convert_read(const char* name, const std::uint8_t* bytes,
                                                        int given, int size, const char* mode,
