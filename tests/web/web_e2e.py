@@ -33,8 +33,9 @@ from selenium.webdriver.common.actions.interaction import POINTER_TOUCH
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from web_support import (CANVAS_SCRIPT, OVERFLOW_SCRIPT, RING_SCRIPT, fail, kept_in_order, read_png,
-                         rgb_of, ring_problem, serve, spoken, text_lines, until, write_png)
+from web_support import (CANVAS_SCRIPT, OVERFLOW_SCRIPT, RING_SCRIPT, fail, read_png,
+                         rgb_of, ring_problem, screen_rows, serve, spoken, text_lines, until,
+                         write_png)
 
 site, single, korvanel, bax, assets = (os.path.abspath(a) for a in sys.argv[1:6])
 work = tempfile.mkdtemp(prefix="korvanel-web-")
@@ -254,11 +255,13 @@ try:
         same_as(os.path.join(full_shots, f"{n:02d}.png"), f"wait {n}")
         text_as(os.path.join(full_shots, f"{n:02d}.txt"), f"wait {n}")
         if n > 1:
-            old = text_lines(os.path.join(full_shots, f"{n - 1:02d}.txt"), as_spoken=False)
-            now = text_lines(os.path.join(full_shots, f"{n:02d}.txt"), as_spoken=False)
-            if new_lines() != len(now) - kept_in_order(old, now):
-                fail(f"wait {n}: {new_lines()} new lines in the region, not the "
-                     f"{len(now) - kept_in_order(old, now)} that changed")
+            old = screen_rows(os.path.join(full_shots, f"{n - 1:02d}.txt"))
+            now = screen_rows(os.path.join(full_shots, f"{n:02d}.txt"))
+            changed = sum(1 for row, line in enumerate(now)
+                          if line.strip() and (row >= len(old) or old[row] != line))
+            if new_lines() != changed:
+                fail(f"wait {n}: {new_lines()} new lines in the region, not the {changed} rows "
+                     "that changed")
         mark_lines()
         if n == 4:
             # Ctrl+Break by its stand-in is swallowed: the same wait goes on.

@@ -111,20 +111,16 @@ def spoken(line):
     return " ".join(line.split())
 
 
-def text_lines(path, as_spoken=True):
+def text_lines(path):
     """The lines of a headless run's text file that hold anything, as the page's region holds
-    them (whitespace collapsed, as read out), or as written."""
+    them (whitespace collapsed, as read out)."""
+    return [spoken(line) for line in screen_rows(path) if line.strip()]
+
+
+def screen_rows(path):
+    """A text file's rows as written, by their place on the screen."""
     with open(path, encoding="utf-8") as f:
-        return [spoken(line) if as_spoken else line for line in f.read().splitlines() if line.strip()]
-
-
-def kept_in_order(a, b):
-    """How many lines of a stay in b, in order (the longest common subsequence)."""
-    common = [[0] * (len(b) + 1) for _ in range(len(a) + 1)]
-    for i in range(len(a) - 1, -1, -1):
-        for j in range(len(b) - 1, -1, -1):
-            common[i][j] = common[i + 1][j + 1] + 1 if a[i] == b[j] else max(common[i + 1][j], common[i][j + 1])
-    return common[0][0]
+        return f.read().splitlines()
 
 
 def luminance(colour):
