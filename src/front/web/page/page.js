@@ -268,9 +268,10 @@ var Module = (function () {
 
   // The visitor's own picture: a PNG is decoded here as the image tool decodes it (png.js)
   // and converted by the image tool's own code in the PC's module; any other file goes there
-  // as it is, for the image tool's reader to take as a BSAVE file or refuse. Either must fit the chosen buffer; then the run starts
-  // again with it in that buffer's file's place. A refused one changes nothing: the picture
-  // in use, its DIM line and its download stay, said to be the last that fitted.
+  // as it is, for the image tool's reader to take as a BSAVE file or refuse. Either must fit
+  // the chosen buffer; then the run starts again with it in that buffer's file's place. A
+  // refused one changes nothing: the picture in use, its DIM line and its download stay,
+  // said to be the last that fitted.
   function refuse(text) {
     pictureError.textContent = text;
   }
