@@ -11,10 +11,11 @@
 #include <optional>
 #include <span>
 
-#include "pc/keyboard.hpp"
-#include "pc/text_screen.hpp"
+#include "pc/keys.hpp"
 
 namespace korvanel::pc {
+
+class TextScreen;  // pc/text_screen.hpp, for a host that shows text mode
 
 // A picture of a mode the EGA has not (256 colours, the CGA's and the Tandy's modes), which
 // a tool shows in place of the PC's screen: width x height colour indexes, row by row, each

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "front/core/frame.hpp"
+#include "pc/text_screen.hpp"
 
 namespace {
 

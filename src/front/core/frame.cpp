@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "pc/text_screen.hpp"
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define KORVANEL_FRAME_X86 1
 #include <immintrin.h>

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "pc/program_end.hpp"
+#include "pc/text_screen.hpp"
 
 namespace korvanel::front {
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "front/terminal/cp437.hpp"
+#include "pc/text_screen.hpp"
 
 namespace korvanel::front {
 
