@@ -1,6 +1,6 @@
-// The adapter's registers (port writes, setters and the write path derived from them), the
-// runs of accesses and the state every drawing operation leaves. The single reads and writes
-// are inline in the header, where the drawing loops call them.
+// The adapter's port writes and register setters with the write path they derive, the runs
+// of accesses, and the default state. The single reads and writes, and the three registers
+// that the drawing loops set between them, are inline in the header.
 #include "pc/ega.hpp"
 
 #include <algorithm>
@@ -116,12 +116,6 @@ void Ega::SetReadMapSelect(std::uint8_t plane) {
   regs_.read_map_select = plane & 0x03;
 }
 
-void Ega::SetMode(std::uint8_t value) {
-  regs_.graphics_index = kMode;
-  regs_.mode = value & 0x3F;
-  DeriveMode();
-}
-
 void Ega::SetMiscellaneous(std::uint8_t value) {
   regs_.graphics_index = kMiscellaneous;
   regs_.miscellaneous = value & 0x0F;
@@ -141,13 +135,6 @@ void Ega::DeriveSetReset() {
 void Ega::DeriveFunction() {
   path_.function = (regs_.data_rotate >> 3) & 3;
   path_.rotate = regs_.data_rotate & 7;
-}
-
-void Ega::DeriveMode() {
-  const int write_mode = regs_.mode & 3;  // the EGA has no write mode 3: it writes as mode 0
-  path_.colour_data = write_mode == 2;
-  path_.mode_bits = write_mode == 1 ? 0 : 0xFFFFFFFF;
-  DeriveBitMask();
 }
 
 void Ega::Derive() {

@@ -6,10 +6,8 @@
 // four planes at once.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -107,7 +105,9 @@ class Ega {
   // The graphics controller's and the sequencer's registers by name. Each does what a 16-bit
   // write of its index and value to the index port does, so the index port is left selecting
   // that register, and keeps the write path's plane masks current. Values are cut to the bits
-  // the register has.
+  // the register has. The mode, the bit mask and the map mask are inline: the drawing loops
+  // set them between single accesses (the mode at each cell of text, the bit mask at a pixel
+  // of a line or a row of a glyph, the map mask at each plane of a block's row).
   void SetSetReset(std::uint8_t colour);
   void SetEnableSetReset(std::uint8_t planes);
   void SetColourCompare(std::uint8_t colour);
@@ -116,8 +116,6 @@ class Ega {
   void SetMode(std::uint8_t value);
   void SetMiscellaneous(std::uint8_t value);
   void SetColourDontCare(std::uint8_t planes);
-  // The drawing loops change these two between single accesses (a pixel of a line, a row of
-  // a glyph, a plane of a block's row), so they are inline beside Read and Write.
   void SetBitMask(std::uint8_t mask);
   void SetMapMask(std::uint8_t planes);
 
@@ -258,6 +256,12 @@ class Ega {
   std::uint64_t generation_ = 0;
 };
 
+inline void Ega::SetMode(std::uint8_t value) {
+  regs_.graphics_index = kMode;
+  regs_.mode = value & 0x3F;
+  DeriveMode();
+}
+
 inline void Ega::SetBitMask(std::uint8_t mask) {
   regs_.graphics_index = kBitMask;
   regs_.bit_mask = mask;
@@ -268,6 +272,13 @@ inline void Ega::SetMapMask(std::uint8_t planes) {
   regs_.sequencer_index = kMapMask;
   regs_.map_mask = planes & 0x0F;
   DeriveMapMask();
+}
+
+inline void Ega::DeriveMode() {
+  const int write_mode = regs_.mode & 3;  // the EGA has no write mode 3: it writes as mode 0
+  path_.colour_data = write_mode == 2;
+  path_.mode_bits = write_mode == 1 ? 0 : 0xFFFFFFFF;
+  DeriveBitMask();
 }
 
 inline void Ega::DeriveBitMask() {
