@@ -3,6 +3,10 @@
 // one name lie in two folders). The time reported is the CPU the processes used (user and
 // system), per collection; pictures are the PNGs written. Skipped where the collections are
 // not beside the project.
+//
+// `bax topng --all` over a sheet of N 1x1 blocks, the whole process: the time a block should
+// be the same for 1,000 blocks as for 10,000 (`per_block`), as every output is checked
+// against the others once, not in pairs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -11,7 +15,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -87,6 +93,68 @@ void TopngOutDir(benchmark::State& state, const char* collection) {
   state.counters["pictures"] = static_cast<double>(pictures);
   state.counters["processes"] = static_cast<double>(folders.size());
 }
+
+// A BSAVE file of `blocks` GET blocks of 1x1 pixel, back to back.
+void WriteSheet(const fs::path& path, std::size_t blocks) {
+  std::vector<std::uint8_t> data;
+  for (std::size_t i = 0; i < blocks; ++i) data.insert(data.end(), {1, 0, 1, 0, 0x80});
+  const std::uint8_t header[] = {0xFD,
+                                 0x00,
+                                 0x90,
+                                 0x00,
+                                 0x00,
+                                 static_cast<std::uint8_t>(data.size() & 0xFF),
+                                 static_cast<std::uint8_t>(data.size() >> 8)};
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(header), sizeof header);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+// In the temporary folder, on the disk, and in /dev/shm, in memory: the disk's own cost of a
+// large folder grows with it, which the one in memory shows apart from the tool's.
+void TopngAll(benchmark::State& state, const char* where) {
+  const auto blocks = static_cast<std::size_t>(state.range(0));
+  const fs::path base = where[0] == '\0' ? fs::temp_directory_path() : fs::path(where);
+  if (!fs::is_directory(base)) {
+    state.SkipWithError(("no " + base.string()).c_str());
+    return;
+  }
+  const fs::path dir = base / ("korvanel-bax-all-bench-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "out");
+  WriteSheet(dir / "SHEET.BAX", blocks);
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(dir / "out");
+    fs::create_directories(dir / "out");
+    state.ResumeTiming();
+    const double before = ChildrenCpuSeconds();
+    if (!Run({KORVANEL_BAX, "topng", "--all", (dir / "SHEET.BAX").string(),
+              (dir / "out" / "s.png").string()})) {
+      state.SkipWithError("bax could not be run");
+      break;
+    }
+    state.SetIterationTime(ChildrenCpuSeconds() - before);
+  }
+  const auto written = static_cast<std::size_t>(
+      std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()));
+  fs::remove_all(dir);
+  if (written != blocks) state.SkipWithError("bax did not write a PNG for every block");
+  state.counters["per_block"] = benchmark::Counter(
+      static_cast<double>(blocks),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK_CAPTURE(TopngAll, disk, "")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TopngAll, memory, "/dev/shm")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(TopngOutDir, realworld_bsave, "realworld-bsave")
     ->UseManualTime()

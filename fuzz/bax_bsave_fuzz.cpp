@@ -3,15 +3,21 @@
 // must end in an Error, and no header may size an allocation.
 #include <cstdint>
 
-#include "bax/convert.hpp"
+#include "front/core/tutorial_buffers.hpp"
+#include "image/convert.hpp"
+#include "pc/fonts.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace korvanel::bax;
+  using namespace korvanel::image;
+  // As bax reads: text screens in the PC's font, blocks held against the tutorial's buffers.
+  ReadOptions read;
+  read.font = korvanel::pc::kFont8x14;
+  read.buffers = korvanel::front::TutorialBuffers();
   try {
     const BsaveFile file = ParseBsave({data, size});
     try {
-      DescribeImageFile("FUZZ.BAX", file);
-      const Guess guess = GuessKind(file, {});
+      DescribeImageFile("FUZZ.BAX", file, read);
+      const Guess guess = GuessKind(file, read);
       ToPngOptions options;
       options.palette = guess.reading.palette;
       options.screen = guess.kind->screen();
@@ -20,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Error&) {
     }
     // Every kind by hand, as --mode reads it, and at a stride by hand.
-    ReadOptions forced;
+    ReadOptions forced = read;
     forced.forced = true;
     if (size > 0) forced.stride = data[0] % 64 + 1;
     for (const Kind* kind : Kinds())

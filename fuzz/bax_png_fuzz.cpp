@@ -3,18 +3,19 @@
 // header.
 #include <cstdint>
 
-#include "bax/convert.hpp"
-#include "bax/png_io.hpp"
+#include "image/convert.hpp"
+#include "image/png_io.hpp"
+#include "pc/fonts.hpp"
 
 // Mutated chunks would nearly all fail their CRC and stop there: the reader takes them as
 // they are, here only.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  korvanel::bax::IgnorePngChecksumsForFuzzing();
+  korvanel::image::IgnorePngChecksumsForFuzzing();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace korvanel::bax;
+  using namespace korvanel::image;
   FromPngOptions options;
   // The last byte picks the dithering, whether a mask is made and whether the picture is
   // taken to the mode's shape, the one before it the kind written, so every path is reached.
@@ -29,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const Converted converted = PictureFromPng({data, size}, options);
     const Kind& kind = options.kind != nullptr ? *options.kind : TutorialKind();
-    ImageFileBytes(converted.picture, kind);
-    if (converted.mask) ImageFileBytes(*converted.mask, kind);
+    ImageFileBytes(converted.picture, kind, korvanel::pc::kFont8x14);
+    if (converted.mask) ImageFileBytes(*converted.mask, kind, korvanel::pc::kFont8x14);
   } catch (const Error&) {
   }
   return 0;

@@ -5,12 +5,14 @@
 #include <algorithm>
 
 #include "bax/bax_test_support.hpp"
-#include "bax/bsave_file.hpp"
-#include "bax/convert.hpp"
-#include "bax/png_io.hpp"
+#include "image/bsave_file.hpp"
+#include "image/convert.hpp"
+#include "image/png_io.hpp"
 
 namespace korvanel::bax {
 namespace {
+
+using namespace image;
 
 using testing::MakePng;
 using testing::ReadBytes;
@@ -237,7 +239,7 @@ TEST(CliTest, EveryRefusalIsOneLineAndWritesNothing) {
       {{"info", in("GOOD.BAX"), in("SCREEN.SCR")}, 1, "SCREEN.SCR: not a picture"},
       {{"view", in("SCREEN.SCR")}, 1, "not a picture"},
       {{"convert"}, 2, "convert"},
-      {{}, 2, "subcommand"},
+      {{}, 2, "give a command"},
   };
   for (const Case& c : cases) {
     std::string line;

@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -15,12 +16,14 @@
 #include <thread>
 
 #include "bax/bax_test_support.hpp"
-#include "bax/bsave_file.hpp"
-#include "bax/convert.hpp"
-#include "bax/png_io.hpp"
+#include "image/bsave_file.hpp"
+#include "image/convert.hpp"
+#include "image/png_io.hpp"
 
 namespace korvanel::bax {
 namespace {
+
+using namespace image;
 
 namespace fs = std::filesystem;
 using testing::ReadBytes;
@@ -134,6 +137,7 @@ TEST(BaxFilesTest, AnOutputThatIsAnInputOrTheOtherOutputIsRefusedBeforeAnythingI
   fs::create_hard_link(f.dir / "P.BAX", f.dir / "HARD.BAX");
   fs::create_symlink("P.BAX", f.dir / "LINK.BAX");
   fs::create_hard_link(f.dir / "in.png", f.dir / "hard.png");
+  fs::create_symlink("/dev/null", f.dir / "NULL");
   struct Case {
     std::vector<std::string> args;
     const char* message;
@@ -150,6 +154,10 @@ TEST(BaxFilesTest, AnOutputThatIsAnInputOrTheOtherOutputIsRefusedBeforeAnythingI
       {{"frompng", f / "in.png", f / "P.BAX", "--mask", f / "HARD.BAX"},
        "is the same file as the output"},
       {{"topng", "--all", f / "P.BAX", "-"}, "--all writes a file for each block"},
+      // A numbered set beside a device or in place of a folder would be new files there.
+      {{"topng", "--all", f / "P.BAX", "/dev/full"}, "/dev/full: is a character device, not a"},
+      {{"topng", "--all", f / "P.BAX", f / "NULL"}, "NULL: is a character device, not a file"},
+      {{"topng", "--all", f / "P.BAX", f / ""}, "is a directory"},
   };
   const std::vector<std::string> names = f.dir.Names();
   const std::vector<std::uint8_t> image_file = ReadBytes(f.dir / "P.BAX");
@@ -166,6 +174,7 @@ TEST(BaxFilesTest, AnOutputThatIsAnInputOrTheOtherOutputIsRefusedBeforeAnythingI
     EXPECT_EQ(ReadBytes(f.dir / "P.BAX"), image_file);
     EXPECT_EQ(ReadBytes(f.dir / "in.png"), png);
   }
+  EXPECT_FALSE(fs::exists("/dev/full-1"));
 }
 
 // An input that would block (a FIFO with no writer) or never end (a device) is refused at
@@ -254,6 +263,75 @@ TEST(BaxFilesTest, DashReadsStandardInputAndWritesStandardOutput) {
     }
     EXPECT_NE(message.find("standard output is a terminal"), std::string::npos) << message;
   }
+}
+
+// The shell's standard error of a command, and its exit code.
+struct ShellRun {
+  int status;
+  std::string err;
+};
+ShellRun ShellWithError(const std::string& command, const fs::path& err_file) {
+  ShellRun run{Shell("(" + command + ") 2> " + err_file.string()), {}};
+  const std::vector<std::uint8_t> bytes = ReadBytes(err_file);
+  run.err.assign(bytes.begin(), bytes.end());
+  return run;
+}
+
+// Every command that writes to standard output, to a full disk and to a closed output: exit
+// 1 and one line that says so, never success.
+TEST(BaxFilesTest, StandardOutputThatCannotBeWrittenIsAnError) {
+  Fixture f;
+  const std::string bax = std::string(KORVANEL_BINARY_DIR) + "/bax";
+  const std::string commands[] = {
+      bax + " info " + (f / "P.BAX"),
+      bax + " info " + (f / "P.BAX") + " " + (f / "P.BAX"),
+      bax + " topng " + (f / "P.BAX") + " -",
+      bax + " topng - - < " + (f / "P.BAX"),
+      bax + " frompng " + (f / "in.png") + " -",
+      bax + " frompng " + (f / "in.png") + " " + (f / "OUT.BAX") + " --basic",
+      bax + " frompng " + (f / "in.png") + " " + (f / "OUT.BAX") + " --mask - --basic",
+  };
+  for (const std::string& command : commands)
+    for (const char* redirection : {" > /dev/full", " >&-"}) {
+      SCOPED_TRACE(command + redirection);
+      const ShellRun run = ShellWithError(command + redirection, f.dir / "err.txt");
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+      EXPECT_TRUE(run.err.starts_with("bax: ")) << run.err;
+      EXPECT_NE(run.err.find("cannot write"), std::string::npos) << run.err;
+    }
+  // A closed standard output is not taken by a file opened later: the mask's temporary does
+  // not receive the picture meant for standard output.
+  EXPECT_EQ(Shell(bax + " frompng " + (f / "in.png") + " - --mask " + (f / "M.BAX") +
+                  " >&- 2> /dev/null"),
+            1);
+  EXPECT_FALSE(fs::exists(f.dir / "M.BAX"));
+}
+
+// A stream that never ends (a device behind a pipe) is read as far as a file could hold and a
+// little further, then left: the tool ends and says the stream goes on. The timeout only ends
+// a run that would otherwise hang for ever.
+TEST(BaxFilesTest, AStreamThatNeverEndsIsReadNoFurtherThanItsFileCouldBe) {
+  Fixture f;
+  const std::string bax = std::string(KORVANEL_BINARY_DIR) + "/bax";
+  const std::string endless = "(cat " + (f / "P.BAX") + "; cat /dev/zero) | timeout 600 ";
+  const ShellRun info =
+      ShellWithError(endless + bax + " info - > " + (f / "info.txt"), f.dir / "err.txt");
+  EXPECT_EQ(info.status, 0) << info.err;
+  const std::vector<std::uint8_t> text = ReadBytes(f.dir / "info.txt");
+  const std::string report(text.begin(), text.end());
+  EXPECT_NE(report.find("more than 1048576 bytes after the data"), std::string::npos) << report;
+  EXPECT_NE(report.find("the stream goes on"), std::string::npos) << report;
+  const ShellRun topng =
+      ShellWithError(endless + bax + " topng - " + (f / "out.png"), f.dir / "err.txt");
+  EXPECT_EQ(topng.status, 0) << topng.err;
+  EXPECT_EQ(PictureOf(ReadBytes(f.dir / "out.png")), Stripes());
+  // A header whose length is the most a file holds, and the stream goes on past it.
+  WriteBytes(f.dir / "HEAD.BAX", {0xFD, 0x00, 0x90, 0x00, 0x00, 0xFF, 0xFF});
+  const ShellRun header = ShellWithError(
+      "(cat " + (f / "HEAD.BAX") + "; cat /dev/zero) | timeout 600 " + bax + " info - > /dev/null",
+      f.dir / "err.txt");
+  EXPECT_NE(header.status, 124) << "bax read on and on";
 }
 
 }  // namespace

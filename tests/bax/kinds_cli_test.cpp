@@ -7,13 +7,15 @@
 #include <regex>
 
 #include "bax/bax_test_support.hpp"
-#include "bax/convert.hpp"
-#include "bax/kinds/kinds.hpp"
-#include "bax/palettes.hpp"
-#include "bax/png_io.hpp"
+#include "image/convert.hpp"
+#include "image/kinds/kinds.hpp"
+#include "image/palettes.hpp"
+#include "image/png_io.hpp"
 
 namespace korvanel::bax {
 namespace {
+
+using namespace image;
 
 using testing::MakePng;
 using testing::ReadBytes;
@@ -30,7 +32,7 @@ Picture Stripes(int width, int height, int colours) {
 }
 
 std::vector<std::uint8_t> FileOf(const Kind& kind, const Picture& picture) {
-  return ImageFileBytes(picture, kind);
+  return ImageFileBytes(picture, kind, pc::kFont8x14);
 }
 
 TEST(KindsCliTest, ModeReadsAFileAsTheKindItNames) {
@@ -103,7 +105,7 @@ TEST(KindsCliTest, TheColoursComeFromThePaletteOptions) {
   WriteBytes(dir / "RED.PAL", SerializeBsave(0x7398, 0, palette));
   struct Case {
     std::vector<std::string> options;
-    front::Rgb second;  // the colour of pixel 1
+    Rgb second;  // the colour of pixel 1
   };
   const Palette ega = EgaDefaultColours();
   const Case cases[] = {
@@ -120,7 +122,7 @@ TEST(KindsCliTest, TheColoursComeFromThePaletteOptions) {
     const auto run = RunTool(args);
     ASSERT_EQ(run.status, 0) << run.err;
     const RgbaImage image = DecodePng(ReadBytes(dir / "c.png"), 640, 480);
-    EXPECT_EQ((front::Rgb{image.rgba[4], image.rgba[5], image.rgba[6]}), c.second);
+    EXPECT_EQ((Rgb{image.rgba[4], image.rgba[5], image.rgba[6]}), c.second);
   }
   // 16 palette values for a picture of four colours.
   const auto wrong =
@@ -266,7 +268,11 @@ TEST(KindsCliTest, VersionAndBadOptionValues) {
     const char* message;
   };
   const Case cases[] = {
-      {{"info", "--mode", "ega15", bax}, "no kind ega15"},
+      {{"info", "--mode", "ega15", bax},
+       "--mode takes ega16, vga256, tandy16, cga4, cga2, "
+       "vga256-screen, cga4-screen, cga2-screen, "
+       "tandy160-screen, tandy320-screen, text80, text40 or "
+       "palette, not 'ega15'"},
       {{"topng", "--cga-palette", "2", bax, (dir / "o.png").string()}, "--cga-palette"},
       {{"topng", "--stride", "0", bax, (dir / "o.png").string()}, "--stride"},
       {{"topng", bax}, "IN and OUT"},
@@ -276,6 +282,16 @@ TEST(KindsCliTest, VersionAndBadOptionValues) {
       {{"frompng", "--mode", "cga4-screen", "--mask", (dir / "M.BAX").string(), png, out},
        "is a screen dump"},
       {{"view", "--scale", "0", bax}, "--scale"},
+      // A single-valued option given twice, whatever the two values.
+      {{"topng", "--scale", "2", "--scale", "3", bax, (dir / "o.png").string()},
+       "bax: --scale is given twice; give it once; see bax topng --help"},
+      {{"frompng", "--dither", "none", png, out, "--dither", "none"}, "--dither is given twice"},
+      {{"info", "--stride", "8", "--stride", "9", bax}, "--stride is given twice"},
+      {{"topng", "--out-dir", "a", "--out-dir", "b", bax}, "--out-dir is given twice"},
+      {{"frompng", "--mask", "m1", "--mask", "m2", png, out}, "--mask is given twice"},
+      {{"view", "--mode", "ega16", "--mode", "ega16", bax}, "--mode is given twice"},
+      {{"view", "--window", "--terminal", bax}, "--window and --terminal cannot be used together"},
+      {{"frompng", png, out, "extra"}, "unexpected word 'extra'; see bax frompng --help"},
   };
   for (const Case& c : cases) {
     std::string line;

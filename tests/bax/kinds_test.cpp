@@ -1,7 +1,7 @@
 // The kinds of BSAVE picture: each made by frompng and read back by topng, with its kind
 // guessed; the packed and banked layouts byte by byte; sheets in each of their layouts; the
 // palettes built in and read from files; text screens as the font draws them.
-#include "bax/kinds/kinds.hpp"
+#include "image/kinds/kinds.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,16 @@
 #include <fstream>
 
 #include "bax/bax_test_support.hpp"
-#include "bax/convert.hpp"
-#include "bax/guess.hpp"
-#include "bax/packed_block.hpp"
-#include "bax/palettes.hpp"
-#include "bax/screen_kind.hpp"
+#include "image/convert.hpp"
+#include "image/guess.hpp"
+#include "image/packed_block.hpp"
+#include "image/palettes.hpp"
+#include "image/screen_kind.hpp"
 
 namespace korvanel::bax {
 namespace {
+
+using namespace image;
 
 using testing::ReadBytes;
 using testing::RunTool;
@@ -159,14 +161,14 @@ TEST(KindsTest, ScreenDumpsKeepTheirRowsInBanks) {
     const Kind& kind = *FindKind(c.kind);
     Picture picture(kind.screen().width, kind.screen().height);
     picture.at(0, c.row) = static_cast<std::uint8_t>(kind.colours() - 1);
-    const Written written = *kind.Write(picture);
+    const Written written = *kind.Write(picture, pc::kFont8x14);
     const auto set = std::find_if(written.data.begin(), written.data.end(),
                                   [](std::uint8_t b) { return b != 0; });
     ASSERT_NE(set, written.data.end());
     EXPECT_EQ(static_cast<std::size_t>(set - written.data.begin()), c.at);
     EXPECT_EQ(*set >> (8 - kind.bits_per_pixel()), kind.colours() - 1);
     const BsaveFile file = ParseBsave(SerializeBsave(written.segment, 0, written.data));
-    EXPECT_EQ(kind.Read(file, {}).images.front().picture, picture);
+    EXPECT_EQ(kind.Read(file, testing::WithFont()).images.front().picture, picture);
   }
 }
 
@@ -213,19 +215,18 @@ TEST(KindsTest, TheDefaultPaletteIsThe256ColourModesPowerOnTable) {
   const Palette palette = Vga256DefaultPalette();
   ASSERT_EQ(palette.size(), 256u);
   // The 16 colours as the 16-colour modes show them, brown included.
-  EXPECT_EQ(std::vector<front::Rgb>(palette.begin(), palette.begin() + 16), EgaDefaultColours());
-  EXPECT_EQ(palette[6], (front::Rgb{0xAA, 0x55, 0x00}));
+  EXPECT_EQ(std::vector<Rgb>(palette.begin(), palette.begin() + 16), EgaDefaultColours());
+  EXPECT_EQ(palette[6], (Rgb{0xAA, 0x55, 0x00}));
   // Greys from black to white, then rings of hues from blue, and black at the end.
-  EXPECT_EQ(palette[16], (front::Rgb{0, 0, 0}));
-  EXPECT_EQ(palette[17], (front::Rgb{DacTo8Bits(5), DacTo8Bits(5), DacTo8Bits(5)}));
-  EXPECT_EQ(palette[31], (front::Rgb{0xFF, 0xFF, 0xFF}));
-  EXPECT_EQ(palette[32], (front::Rgb{0, 0, 0xFF}));
-  EXPECT_EQ(palette[40], (front::Rgb{0xFF, 0, 0}));
-  EXPECT_EQ(palette[48], (front::Rgb{0, 0xFF, 0}));
-  EXPECT_EQ(palette[104], (front::Rgb{0, 0, DacTo8Bits(28)}));
-  EXPECT_EQ(palette[176], (front::Rgb{0, 0, DacTo8Bits(16)}));
-  for (int i = 248; i < 256; ++i)
-    EXPECT_EQ(palette[static_cast<std::size_t>(i)], (front::Rgb{0, 0, 0}));
+  EXPECT_EQ(palette[16], (Rgb{0, 0, 0}));
+  EXPECT_EQ(palette[17], (Rgb{DacTo8Bits(5), DacTo8Bits(5), DacTo8Bits(5)}));
+  EXPECT_EQ(palette[31], (Rgb{0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(palette[32], (Rgb{0, 0, 0xFF}));
+  EXPECT_EQ(palette[40], (Rgb{0xFF, 0, 0}));
+  EXPECT_EQ(palette[48], (Rgb{0, 0xFF, 0}));
+  EXPECT_EQ(palette[104], (Rgb{0, 0, DacTo8Bits(28)}));
+  EXPECT_EQ(palette[176], (Rgb{0, 0, DacTo8Bits(16)}));
+  for (int i = 248; i < 256; ++i) EXPECT_EQ(palette[static_cast<std::size_t>(i)], (Rgb{0, 0, 0}));
 
   // Beside the shared collection, the same table as data.
   const auto table =
@@ -239,7 +240,7 @@ TEST(KindsTest, TheDefaultPaletteIsThe256ColourModesPowerOnTable) {
     int index, r, g, b;
     fields >> index >> r >> g >> b;
     EXPECT_EQ(palette[static_cast<std::size_t>(index)],
-              (front::Rgb{DacTo8Bits(r), DacTo8Bits(g), DacTo8Bits(b)}))
+              (Rgb{DacTo8Bits(r), DacTo8Bits(g), DacTo8Bits(b)}))
         << index;
     ++entries;
   }
@@ -267,7 +268,7 @@ TEST(KindsTest, PaletteFilesAreReadInEveryFormProgramsSaveThem) {
     const char* what;
     std::vector<std::uint8_t> bytes;
     std::size_t entries;
-    front::Rgb second;
+    Rgb second;
   };
   const Case cases[] = {
       {"256 as words", words(256), 256, {DacTo8Bits(3), DacTo8Bits(4), DacTo8Bits(5)}},
@@ -327,8 +328,9 @@ TEST(KindsTest, TextScreensAreDrawnInTheFontWithTheirAttributes) {
     cells[2] = ' ';
     cells[3] = c.attribute;
     const BsaveFile file = ParseBsave(SerializeBsave(c.segment, 0, cells));
-    ASSERT_TRUE(text.Identify(file, {}).possible);
-    const Reading reading = text.Read(file, {});
+    EXPECT_FALSE(text.Identify(file, {}).possible);  // no font to draw its cells in
+    ASSERT_TRUE(text.Identify(file, testing::WithFont()).possible);
+    const Reading reading = text.Read(file, testing::WithFont());
     const Picture& picture = reading.images.front().picture;
     EXPECT_EQ(picture.width, 640);
     EXPECT_EQ(picture.height, 350);

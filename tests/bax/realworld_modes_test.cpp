@@ -9,12 +9,14 @@
 #include <regex>
 
 #include "bax/bax_test_support.hpp"
-#include "bax/guess.hpp"
-#include "bax/kind.hpp"
-#include "bax/png_io.hpp"
+#include "image/guess.hpp"
+#include "image/kind.hpp"
+#include "image/png_io.hpp"
 
 namespace korvanel::bax {
 namespace {
+
+using namespace image;
 
 namespace fs = std::filesystem;
 
@@ -101,7 +103,7 @@ TEST(RealWorldModesTest, EveryFileIsReadAsTheProgramThatLoadsItUsesIt) {
     ASSERT_EQ(drawn.status, 0) << drawn.err;
     const bool short_block = row[10].find("SHORT") != std::string::npos;
     EXPECT_EQ(drawn.err.find("warning") != std::string::npos, short_block) << drawn.err;
-    const Guess guess = GuessKind(ReadBsaveFile(path), {});
+    const Guess guess = GuessKind(ReadBsaveFile(path), testing::WithFont());
     EXPECT_EQ(guess.reading.images.size(), blocks);
     const std::string name = fs::path(file).filename().string();
     const fs::path first = out / (blocks == 1 ? name + ".png" : name + "-1.png");

@@ -6,11 +6,13 @@
 #include <regex>
 
 #include "bax/bax_test_support.hpp"
-#include "bax/image_block.hpp"
-#include "bax/png_io.hpp"
+#include "image/image_block.hpp"
+#include "image/png_io.hpp"
 
 namespace korvanel::bax {
 namespace {
+
+using namespace image;
 
 namespace fs = std::filesystem;
 

@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "bax/bax_test_support.hpp"
-#include "bax/buffers.hpp"
+#include "front/core/tutorial_buffers.hpp"
 
 namespace korvanel::front {
 namespace {
 
-using bax::testing::MakePng;
-using bax::testing::ReadBytes;
 using bax::testing::RunTool;
-using bax::testing::ScratchDir;
-using bax::testing::WriteBytes;
+using image::testing::MakePng;
+using image::testing::ReadBytes;
+using image::testing::ScratchDir;
+using image::testing::WriteBytes;
 
 // The DIM line of `bax info`'s report.
 // The DIM statement of info's report, without what info says of it.
@@ -30,8 +30,8 @@ std::string DimLineOf(const std::string& report) {
   return report.substr(at, report.find_first_of(" \n", at + 4) - at);
 }
 
-const bax::TutorialBuffer& Buffer(const char* name) {
-  const bax::TutorialBuffer* buffer = bax::FindTutorialBuffer(name);
+const image::TutorialBuffer& Buffer(const char* name) {
+  const image::TutorialBuffer* buffer = front::FindTutorialBuffer(name);
   EXPECT_NE(buffer, nullptr) << name;
   return *buffer;
 }
@@ -95,13 +95,13 @@ TEST(OwnPictureTest, PicturesBecomeWhatBaxFrompngMakesOrAreRefusedInItsWords) {
 TEST(OwnPictureTest, BsaveFilesAreTakenWhereBaxInfoSaysTheyFit) {
   const std::filesystem::path assets = std::filesystem::path(KORVANEL_SOURCE_DIR) / "assets";
   int taken = 0;
-  for (const bax::TutorialBuffer& file_of : bax::TutorialBuffers()) {
+  for (const image::TutorialBuffer& file_of : front::TutorialBuffers()) {
     const std::filesystem::path path = assets / std::string(file_of.file);
     if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not there";
     const std::vector<std::uint8_t> bytes = ReadBytes(path);
     const std::string report = RunTool({"info", path.string()}).out;
     const std::string fits = report.substr(report.find("fits: "));
-    for (const bax::TutorialBuffer& buffer : bax::TutorialBuffers()) {
+    for (const image::TutorialBuffer& buffer : front::TutorialBuffers()) {
       const OwnPicture own = OwnPictureFromBsave(path.string(), bytes, buffer);
       const bool listed = fits.substr(0, fits.find('\n')).find(buffer.name) != std::string::npos;
       EXPECT_EQ(own.error.empty(), listed) << path << " in " << buffer.name << ": " << own.error;

@@ -1,10 +1,7 @@
 # The web page: its key map and the visitor's own picture in the native suite, and the page
 # itself in headless Chromium, held against the headless run (only in the plain build: the
 # page is the same whatever the native build's sanitizers).
-add_library(korvanel_web_logic STATIC ${PROJECT_SOURCE_DIR}/src/front/web/web_keys.cpp
-  ${PROJECT_SOURCE_DIR}/src/front/web/own_picture.cpp)
-target_link_libraries(korvanel_web_logic PUBLIC korvanel_pc korvanel_bax)
-target_link_libraries(korvanel_tests PRIVATE korvanel_web_logic)
+target_link_libraries(korvanel_tests PRIVATE korvanel_front_web)
 
 if(NOT KORVANEL_SANITIZE)
   add_test(NAME e2e_web COMMAND ${CMAKE_CURRENT_LIST_DIR}/web_e2e.sh ${PROJECT_SOURCE_DIR}

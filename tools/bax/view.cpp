@@ -6,14 +6,16 @@
 #include <optional>
 #include <string>
 
-#include "bax/convert.hpp"
 #include "front/core/screen_host.hpp"
+#include "image/convert.hpp"
 #include "pc/fonts.hpp"
 #include "pc/pc.hpp"
 #include "pc/program_end.hpp"
 #include "runtime/runtime.hpp"
 
 namespace korvanel::bax {
+
+using namespace image;
 
 namespace {
 
@@ -73,8 +75,7 @@ void Prepare(const Shown& shown, Display& display) {
       for (int x = 0; x < image.picture.width && left + x < screen.width; ++x)
         display.canvas.at(left + x, top + y) = image.picture.at(x, y);
   }
-  for (const front::Rgb& c : shown.palette)
-    display.palette.insert(display.palette.end(), {c.r, c.g, c.b});
+  for (const Rgb& c : shown.palette) display.palette.insert(display.palette.end(), {c.r, c.g, c.b});
   view.graphics = true;
   view.picture = {display.canvas.width, display.canvas.height, display.canvas.pixels,
                   display.palette};

@@ -7,24 +7,24 @@
 #include <filesystem>
 #include <ostream>
 
-#include "bax/bsave_file.hpp"
-#include "bax/kind.hpp"
 #include "front/core/options.hpp"
+#include "image/bsave_file.hpp"
+#include "image/kind.hpp"
 
 namespace korvanel::bax {
 
 // There is no window or terminal to show the block in; bax exits with 2 for it.
-class NoDisplay : public Error {
+class NoDisplay : public image::Error {
  public:
-  using Error::Error;
+  using image::Error::Error;
 };
 
 // What is shown: the first picture of a reading, in its palette.
 struct Shown {
-  const Kind* kind = nullptr;
-  BsaveFile file;  // its segment tells a monochrome text screen
-  Reading reading;
-  Palette palette;
+  const image::Kind* kind = nullptr;
+  image::BsaveFile file;  // its segment tells a monochrome text screen
+  image::Reading reading;
+  image::Palette palette;
 };
 
 struct ViewOptions {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "image/rgb.hpp"
 #include "pc/host.hpp"
 
 namespace korvanel::front {
@@ -14,20 +15,9 @@ inline constexpr int kFrameWidth = 640;
 inline constexpr int kFrameHeight = 350;
 inline constexpr std::size_t kFramePixels = kFrameWidth * kFrameHeight;
 
-struct Rgb {
-  std::uint8_t r, g, b;
-  bool operator==(const Rgb&) const = default;
-};
-
-// The colour an EGA palette register value (6-bit rgbRGB) shows: each channel 0x55 for its
-// secondary bit plus 0xAA for its primary bit.
-constexpr Rgb EgaColour(std::uint8_t value) {
-  auto channel = [value](int primary, int secondary) {
-    return static_cast<std::uint8_t>(((value >> primary) & 1) * 0xAA +
-                                     ((value >> secondary) & 1) * 0x55);
-  };
-  return {channel(2, 5), channel(1, 4), channel(0, 3)};
-}
+// The frontends name the colour type as their own.
+using image::EgaColour;
+using image::Rgb;
 
 // Whether the view shows a picture in place of the planes (pc::PictureView).
 bool HasPicture(const pc::ScreenView& view);

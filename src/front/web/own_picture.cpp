@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "bax/bsave_file.hpp"
-#include "bax/colour_map.hpp"
-#include "bax/image_block.hpp"
+#include "image/bsave_file.hpp"
+#include "image/colour_map.hpp"
+#include "image/image_block.hpp"
 
 namespace korvanel::front {
 
@@ -29,13 +29,13 @@ OwnPicture Refused(std::string_view name, const std::string& problem) {
 
 // The last step both kinds share: the fit that `--fits` asks for, and the DIM line.
 OwnPicture Checked(std::string_view name, std::vector<std::uint8_t> file, std::size_t length,
-                   const bax::BlockPlace& block, const bax::TutorialBuffer& buffer) {
-  const bax::Fit fit = bax::FitInBuffer(buffer, length, block.bytes, block.width, block.height);
-  if (fit.level != bax::FitLevel::kFits)
+                   const image::BlockPlace& block, const image::TutorialBuffer& buffer) {
+  const image::Fit fit = image::FitInBuffer(buffer, length, block.bytes, block.width, block.height);
+  if (fit.level != image::FitLevel::kFits)
     return Refused(name, "does not fit " + std::string(buffer.name) + ": " + fit.reason);
   OwnPicture out;
   out.file = std::move(file);
-  out.dim_line = bax::DimLine(Stem(name), std::max(length, block.bytes));
+  out.dim_line = image::DimLine(Stem(name), std::max(length, block.bytes));
   out.width = block.width;
   out.height = block.height;
   return out;
@@ -45,7 +45,7 @@ OwnPicture Checked(std::string_view name, std::vector<std::uint8_t> file, std::s
 
 OwnPicture OwnPictureFromRgba(std::string_view name, int width, int height,
                               std::span<const std::uint8_t> rgba,
-                              const bax::TutorialBuffer& buffer) {
+                              const image::TutorialBuffer& buffer) {
   if (width < 1 || height < 1) return Refused(name, "the picture has no pixels");
   if (width > kMaxWidth)
     return Refused(name, "the picture is " + std::to_string(width) + " pixels wide; at most " +
@@ -56,11 +56,11 @@ OwnPicture OwnPictureFromRgba(std::string_view name, int width, int height,
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   if (rgba.size() != count * 4) return Refused(name, "the decoded picture is incomplete");
   const std::uint64_t block_bytes =
-      bax::BlockBytes(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
-  if (block_bytes > bax::kBsaveMaxData) {
+      image::BlockBytes(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
+  if (block_bytes > image::kBsaveMaxData) {
     int rows = height;
-    while (rows > 0 && bax::BlockBytes(static_cast<std::uint64_t>(width),
-                                       static_cast<std::uint64_t>(rows)) > bax::kBsaveMaxData)
+    while (rows > 0 && image::BlockBytes(static_cast<std::uint64_t>(width),
+                                         static_cast<std::uint64_t>(rows)) > image::kBsaveMaxData)
       --rows;
     return Refused(name, "the " + std::to_string(width) + "x" + std::to_string(height) +
                              " picture makes a block of " + std::to_string(block_bytes) +
@@ -70,9 +70,9 @@ OwnPicture OwnPictureFromRgba(std::string_view name, int width, int height,
   }
 
   // Transparent parts are laid over colour 0, as frompng does without a mask.
-  const bax::Palette palette = bax::PaletteFrom(bax::DefaultPaletteValues());
-  const Rgb under = palette[0];
-  std::vector<Rgb> wanted(count);
+  const image::Palette palette = image::PaletteFrom(image::DefaultPaletteValues());
+  const image::Rgb under = palette[0];
+  std::vector<image::Rgb> wanted(count);
   const std::vector<std::int16_t> fixed(count, -1);
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* p = &rgba[i * 4];
@@ -82,31 +82,31 @@ OwnPicture OwnPictureFromRgba(std::string_view name, int width, int height,
     };
     wanted[i] = {over(p[0], under.r), over(p[1], under.g), over(p[2], under.b)};
   }
-  const bax::Picture picture =
-      bax::MapToPalette(width, height, wanted, fixed, palette, bax::Dither::kNone);
-  std::vector<std::uint8_t> block = bax::EncodeBlock(picture);
+  const image::Picture picture =
+      image::MapToPalette(width, height, wanted, fixed, palette, image::Dither::kNone);
+  std::vector<std::uint8_t> block = image::EncodeBlock(picture);
   const std::size_t length = block.size();
-  bax::BlockPlace place;
+  image::BlockPlace place;
   place.width = width;
   place.height = height;
   place.bytes = length;
   place.available = length;
-  return Checked(name, bax::SerializeBsave(bax::kArraySegment, bax::kArrayOffset, block), length,
-                 place, buffer);
+  return Checked(name, image::SerializeBsave(image::kArraySegment, image::kArrayOffset, block),
+                 length, place, buffer);
 }
 
 OwnPicture OwnPictureFromBsave(std::string_view name, std::span<const std::uint8_t> bytes,
-                               const bax::TutorialBuffer& buffer) {
+                               const image::TutorialBuffer& buffer) {
   try {
-    const bax::BsaveFile file = bax::ParseBsave(bytes);
+    const image::BsaveFile file = image::ParseBsave(bytes);
     // The tutorial's load takes the whole length or nothing.
     if (file.missing() > 0)
       return Refused(name, "file cut short: the header promises " + std::to_string(file.length) +
                                " data bytes, the file holds " + std::to_string(file.data.size()));
-    const std::vector<bax::BlockPlace> blocks = bax::FindBlocks(file.data, file.segment);
+    const std::vector<image::BlockPlace> blocks = image::FindBlocks(file.data, file.segment);
     return Checked(name, std::vector<std::uint8_t>(bytes.begin(), bytes.end()), file.data.size(),
                    blocks.front(), buffer);
-  } catch (const bax::Error& error) {
+  } catch (const image::Error& error) {
     return Refused(name, error.what());
   }
 }

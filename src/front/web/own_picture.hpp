@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bax/buffers.hpp"
+#include "image/buffers.hpp"
 
 namespace korvanel::front {
 
@@ -24,10 +24,10 @@ struct OwnPicture {
 // it: the default palette, no dithering, transparent parts over colour 0.
 OwnPicture OwnPictureFromRgba(std::string_view name, int width, int height,
                               std::span<const std::uint8_t> rgba,
-                              const bax::TutorialBuffer& buffer);
+                              const image::TutorialBuffer& buffer);
 
 // A BSAVE file taken as it is, once it is known to fit.
 OwnPicture OwnPictureFromBsave(std::string_view name, std::span<const std::uint8_t> bytes,
-                               const bax::TutorialBuffer& buffer);
+                               const image::TutorialBuffer& buffer);
 
 }  // namespace korvanel::front

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "bax/buffers.hpp"
 #include "front/core/run.hpp"
+#include "front/core/tutorial_buffers.hpp"
 #include "front/web/own_picture.hpp"
 #include "front/web/web_host.hpp"
 #include "pc/pc.hpp"
@@ -59,7 +59,7 @@ bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
   return true;
 }
 
-int Accept(const bax::TutorialBuffer& buffer) {
+int Accept(const image::TutorialBuffer& buffer) {
   if (!own.error.empty()) return 0;
   const std::string name(buffer.file);
   const std::string path = std::string(kOwnDirectory) + "/" + name;
@@ -71,8 +71,8 @@ int Accept(const bax::TutorialBuffer& buffer) {
   return 1;
 }
 
-const bax::TutorialBuffer* BufferAt(int index) {
-  const auto buffers = bax::TutorialBuffers();
+const image::TutorialBuffer* BufferAt(int index) {
+  const auto buffers = front::TutorialBuffers();
   if (index < 0 || static_cast<std::size_t>(index) >= buffers.size()) return nullptr;
   return &buffers[static_cast<std::size_t>(index)];
 }
@@ -117,7 +117,7 @@ EMSCRIPTEN_KEEPALIVE void korvanel_restart() {
 EMSCRIPTEN_KEEPALIVE const char* korvanel_buffers() {
   static std::string text;
   text.clear();
-  for (const bax::TutorialBuffer& b : bax::TutorialBuffers())
+  for (const image::TutorialBuffer& b : front::TutorialBuffers())
     text += std::string(b.name) + "\t" + std::string(b.file) + "\t" + std::string(b.place) + "\n";
   return text.c_str();
 }
@@ -127,7 +127,7 @@ EMSCRIPTEN_KEEPALIVE const char* korvanel_buffers() {
 // and is in place for the next run; korvanel_own_text then says its DIM line, else why not.
 EMSCRIPTEN_KEEPALIVE int korvanel_own_picture(const char* name, int index,
                                               const std::uint8_t* bytes, int width, int height) {
-  const bax::TutorialBuffer* buffer = BufferAt(index);
+  const image::TutorialBuffer* buffer = BufferAt(index);
   if (buffer == nullptr) {
     own = {};
     own.error = "no such buffer";

@@ -1,0 +1,40 @@
+// Dumps of a text screen: a character byte and an attribute byte a cell, row by row, from
+// B800:0000 (colour) or B000:0000 (monochrome), drawn with the 8 x 14 font and the text
+// colours of this PC: foreground the attribute's low four bits, background bits 4 to 6,
+// bit 7 blinking. Monochrome attributes are drawn as the monochrome display shows them:
+// grey or bright on black, black on grey for 0x70, underlined for 1, nothing for 0.
+#pragma once
+
+#include "image/kind.hpp"
+
+namespace korvanel::image {
+
+// A text screen of so many columns, a row of the table of kinds.
+struct TextRow {
+  std::string_view name;
+  int columns;
+  std::string_view title;
+};
+
+class TextScreenKind final : public Kind {
+ public:
+  explicit TextScreenKind(const TextRow& row);
+  Identification Identify(const BsaveFile& file, const ReadOptions& options) const override;
+  Reading Read(const BsaveFile& file, const ReadOptions& options) const override;
+  std::vector<std::string> Uses(std::string_view file_name, const BsaveFile& file,
+                                const Reading& reading, const ReadOptions& options) const override;
+  std::uint64_t WrittenBytes(int width, int height) const override;
+  // Each 8 x 14 cell as the character and colours that draw it most nearly: exactly, for a
+  // picture drawn from text; background colours 0-7.
+  std::optional<Written> Write(const Picture& picture, Font font) const override;
+  std::vector<std::string> BasicLines(std::string_view file, std::size_t data_bytes) const override;
+
+  static constexpr int kRows = 25;
+  int columns() const { return columns_; }
+  std::size_t screen_bytes() const { return static_cast<std::size_t>(columns() * kRows * 2); }
+
+ private:
+  int columns_;
+};
+
+}  // namespace korvanel::image
