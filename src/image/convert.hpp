@@ -49,9 +49,14 @@ struct Converted {
 // would not fit one BSAVE file (saying the largest height that does at its width).
 Converted PictureFromPng(std::span<const std::uint8_t> png, const FromPngOptions& options);
 
-// frompng's last step, for pixels decoded as DecodePng gives them (the web page's too): the
-// transparent parts laid over the background colour, or with a mask made colour 0 and set
-// in the mask, then every pixel mapped to the palette with the dither.
+// The colours of a decoded picture of any size mapped as PictureFromPng maps them (its
+// palette, background, mask and dither; not its aspect). Throws Error for a background
+// that is no colour of the palette.
+Converted PictureFromRgba(const RgbaImage& image, const FromPngOptions& options);
+
+// PictureFromRgba's mapping with its palette given (the web page's, which has no kinds): the
+// transparent parts laid over the background colour, or with a mask made colour 0 and set in
+// the mask, then every pixel mapped to the palette with the dither.
 Converted MapPixels(const RgbaImage& image, const Palette& palette, int background, bool mask,
                     Dither dither);
 
