@@ -11,12 +11,12 @@
 #include <optional>
 #include <span>
 
-#include "pc/keyboard.hpp"
-#include "pc/text_screen.hpp"
+#include "pc/keys.hpp"
 
 namespace korvanel::pc {
 
-class GraphicsText;
+class GraphicsText;  // pc/graphics_text.hpp, for a host that reads the screen's text
+class TextScreen;    // pc/text_screen.hpp, for a host that shows text mode
 
 // What the screen shows, for reading only. Valid until the PC next runs.
 struct ScreenView {

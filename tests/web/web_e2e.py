@@ -33,8 +33,9 @@ from selenium.webdriver.common.actions.interaction import POINTER_TOUCH
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from web_support import (CANVAS_SCRIPT, OVERFLOW_SCRIPT, RING_SCRIPT, fail, kept_in_order, read_png,
-                         rgb_of, ring_problem, serve, spoken, text_lines, until, write_png)
+from web_support import (CANVAS_SCRIPT, OVERFLOW_SCRIPT, RING_SCRIPT, encode_png, fail, read_png,
+                         rgb_of, ring_problem, screen_rows, serve, spoken, text_lines, until,
+                         write_png)
 
 site, single, korvanel, bax, assets = (os.path.abspath(a) for a in sys.argv[1:6])
 work = tempfile.mkdtemp(prefix="korvanel-web-")
@@ -226,6 +227,16 @@ def no_overflow(what):
         fail(f"{what}: wider than the viewport: {wide}")
 
 
+def download():
+    """The bytes the page offers for download."""
+    return base64.b64decode(driver.execute_async_script("""
+        const done = arguments[0];
+        fetch(document.getElementById('download').href).then(r => r.arrayBuffer()).then(b => {
+          const d = new Uint8Array(b); let s = '';
+          for (const x of d) s += String.fromCharCode(x);
+          done(btoa(s)); });"""))
+
+
 def pick(path):
     driver.find_element(By.ID, "picture").send_keys(path)
 
@@ -254,11 +265,13 @@ try:
         same_as(os.path.join(full_shots, f"{n:02d}.png"), f"wait {n}")
         text_as(os.path.join(full_shots, f"{n:02d}.txt"), f"wait {n}")
         if n > 1:
-            old = text_lines(os.path.join(full_shots, f"{n - 1:02d}.txt"), as_spoken=False)
-            now = text_lines(os.path.join(full_shots, f"{n:02d}.txt"), as_spoken=False)
-            if new_lines() != len(now) - kept_in_order(old, now):
-                fail(f"wait {n}: {new_lines()} new lines in the region, not the "
-                     f"{len(now) - kept_in_order(old, now)} that changed")
+            old = screen_rows(os.path.join(full_shots, f"{n - 1:02d}.txt"))
+            now = screen_rows(os.path.join(full_shots, f"{n:02d}.txt"))
+            changed = sum(1 for row, line in enumerate(now)
+                          if line.strip() and (row >= len(old) or old[row] != line))
+            if new_lines() != changed:
+                fail(f"wait {n}: {new_lines()} new lines in the region, not the {changed} rows "
+                     "that changed")
         mark_lines()
         if n == 4:
             # Ctrl+Break by its stand-in is swallowed: the same wait goes on.
@@ -453,14 +466,8 @@ try:
         fail(f"the page shows {shown!r}, not bax's {dim_line!r}")
     if "mine.png in place of KORVANEL.BAX" not in driver.find_element(By.ID, "in-use").text:
         fail(f"the page says {driver.find_element(By.ID, 'in-use').text!r} of the picture in use")
-    got = base64.b64decode(driver.execute_async_script("""
-        const done = arguments[0];
-        fetch(document.getElementById('download').href).then(r => r.arrayBuffer()).then(b => {
-          const d = new Uint8Array(b); let s = '';
-          for (const x of d) s += String.fromCharCode(x);
-          done(btoa(s)); });"""))
     with open(made, "rb") as f:
-        if got != f.read():
+        if download() != f.read():
             fail("the page's image file differs from bax frompng's")
     own = os.path.join(work, "own")
     shutil.copytree(assets, own)
@@ -512,6 +519,46 @@ try:
     if "last picture that fitted" not in in_use or "mine.png" not in in_use:
         fail(f"after the refusal the page says {in_use!r} of the picture in use")
     same_as(os.path.join(own_shots, "03.png"), "page 2 after the refusal")
+
+    # PNGs of every kind become byte for byte the files bax frompng makes of them: 16-bit
+    # samples rounded as bax rounds them, grey at every depth, palettes, transparency chunks,
+    # alpha, interlacing.
+    def wave(x, y, top):
+        return (x * 37 + y * 101) * 131 % (top + 1)
+    kinds = [
+        ("16-bit RGB", dict(colour_type=2, depth=16, pixel=lambda x, y: (
+            wave(x, y, 65535), wave(y, x, 65535), x * 1024 + 0x7F))),
+        ("16-bit grey, a transparent grey, interlaced", dict(
+            colour_type=0, depth=16, pixel=lambda x, y: (wave(x, y, 65535) if x % 7 else 0x1234,),
+            transparency=[0x12, 0x34], interlaced=True)),
+        ("16-bit grey and alpha", dict(colour_type=4, depth=16, pixel=lambda x, y: (
+            wave(x, y, 65535), x * 4000 % 65536))),
+        ("16-bit RGBA, interlaced", dict(colour_type=6, depth=16, pixel=lambda x, y: (
+            wave(x, y, 65535), 0x80FF, wave(y, x, 65535), 65535 if y % 3 else 0), interlaced=True)),
+        ("2-bit palette, two entries see-through", dict(
+            colour_type=3, depth=2, pixel=lambda x, y: ((x + y) % 4,),
+            palette=[0, 0, 0, 0xAA, 0, 0, 0x55, 0xFF, 0x55, 0xFF, 0xFF, 0xFF], transparency=[0, 128])),
+        ("1-bit grey", dict(colour_type=0, depth=1, pixel=lambda x, y: ((x ^ y) & 1,))),
+        ("4-bit grey", dict(colour_type=0, depth=4, pixel=lambda x, y: (wave(x, y, 15),))),
+        ("8-bit RGB, a transparent colour, interlaced", dict(
+            colour_type=2, depth=8, pixel=lambda x, y: (0xAA, 0, 0) if x < 9 else (x * 3, y * 9, 77),
+            transparency=[0, 0xAA, 0, 0, 0, 0], interlaced=True)),
+    ]
+    for number, (what, kind) in enumerate(kinds):
+        name = f"kind{number}.png"
+        path = os.path.join(work, name)
+        encode_png(path, 61, 17, **kind)
+        subprocess.run([bax, "frompng", name, f"kind{number}.BAX", "--fits", "HeadlineBlock"],
+                       cwd=work, check=True)
+        pick(path)
+        until(f"the page's answer to the {what} PNG", lambda: name in driver.find_element(
+            By.ID, "in-use").text or driver.find_element(By.ID, "picture-error").text)
+        error = driver.find_element(By.ID, "picture-error").text
+        if error:
+            fail(f"the {what} PNG was refused: {error}")
+        with open(os.path.join(work, f"kind{number}.BAX"), "rb") as f:
+            if download() != f.read():
+                fail(f"the page's image file of the {what} PNG differs from bax frompng's")
 
     # The single file opens from the disk, pictures and all.
     load("file://" + os.path.abspath(single))

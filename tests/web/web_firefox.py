@@ -115,11 +115,13 @@ try:
     ff.command("WebDriver:SetWindowRect", {"width": 1024, "height": 768})
 
     def dataset(name):
-        return ff.script(f"return document.body.dataset.{name} ?? null")
+        # Null too while the page (a frame's, say) is still loading.
+        return ff.script(f"return document.body ? document.body.dataset.{name} ?? null : null")
 
     def load():
         ff.command("WebDriver:Navigate", {"url": base + "/"})
-        until("the PC's module", lambda: ff.script("return typeof Module._korvanel_key === 'function'"))
+        until("the PC's module", lambda: ff.script(
+            "return typeof Module !== 'undefined' && typeof Module._korvanel_key === 'function'"))
         ff.script("document.getElementById('screen').focus()")
 
     def wait_for(n):

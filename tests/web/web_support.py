@@ -84,6 +84,68 @@ def write_png(path, width, height, rgb):
                 + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
+def encode_png(path, width, height, colour_type, depth, pixel, palette=None, transparency=None,
+               interlaced=False):
+    """Writes a PNG of any colour type and depth: pixel(x, y) gives the samples of a pixel as
+    stored. The rows are filtered by each of the five filters in turn, so that a reader is
+    held to all of them."""
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour_type]
+    bpp = max(1, channels * depth // 8)
+    passes = ([(0, 0, 8, 8), (0, 4, 8, 8), (4, 0, 8, 4), (0, 2, 4, 4), (2, 0, 4, 2), (0, 1, 2, 2),
+               (1, 0, 2, 1)] if interlaced else [(0, 0, 1, 1)])
+    raw = bytearray()
+    for y0, x0, dy, dx in passes:
+        xs, ys = range(x0, width, dx), range(y0, height, dy)
+        if not xs or not ys:
+            continue
+        prior = None
+        for n, y in enumerate(ys):
+            bits = []
+            for x in xs:
+                for sample in pixel(x, y):
+                    bits.append((sample, depth))
+            row = bytearray()
+            if depth == 16:
+                for sample, _ in bits:
+                    row += struct.pack(">H", sample)
+            elif depth == 8:
+                row += bytes(sample for sample, _ in bits)
+            else:
+                acc = used = 0
+                for sample, _ in bits:
+                    acc, used = (acc << depth) | sample, used + depth
+                    if used == 8:
+                        row.append(acc)
+                        acc = used = 0
+                if used:
+                    row.append(acc << (8 - used))
+            prior = prior or bytearray(len(row))
+            kind = n % 5
+            out = bytearray([kind])
+            for i, v in enumerate(row):
+                left = row[i - bpp] if i >= bpp else 0
+                up, corner = prior[i], prior[i - bpp] if i >= bpp else 0
+                if kind == 4:
+                    p = left + up - corner
+                    pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                    predicted = left if pa <= pb and pa <= pc else up if pb <= pc else corner
+                else:
+                    predicted = [0, left, up, (left + up) // 2][kind]
+                out.append((v - predicted) & 0xFF)
+            raw += out
+            prior = row
+
+    def chunk(tag, body):
+        return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body))
+    data = chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, int(interlaced)))
+    if palette is not None:
+        data += chunk(b"PLTE", bytes(palette))
+    if transparency is not None:
+        data += chunk(b"tRNS", bytes(transparency))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + data + chunk(b"IDAT", zlib.compress(bytes(raw))) + chunk(b"IEND", b""))
+
+
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
@@ -111,20 +173,16 @@ def spoken(line):
     return " ".join(line.split())
 
 
-def text_lines(path, as_spoken=True):
+def text_lines(path):
     """The lines of a headless run's text file that hold anything, as the page's region holds
-    them (whitespace collapsed, as read out), or as written."""
+    them (whitespace collapsed, as read out)."""
+    return [spoken(line) for line in screen_rows(path) if line.strip()]
+
+
+def screen_rows(path):
+    """A text file's rows as written, by their place on the screen."""
     with open(path, encoding="utf-8") as f:
-        return [spoken(line) if as_spoken else line for line in f.read().splitlines() if line.strip()]
-
-
-def kept_in_order(a, b):
-    """How many lines of a stay in b, in order (the longest common subsequence)."""
-    common = [[0] * (len(b) + 1) for _ in range(len(a) + 1)]
-    for i in range(len(a) - 1, -1, -1):
-        for j in range(len(b) - 1, -1, -1):
-            common[i][j] = common[i + 1][j + 1] + 1 if a[i] == b[j] else max(common[i + 1][j], common[i][j + 1])
-    return common[0][0]
+        return f.read().splitlines()
 
 
 def luminance(colour):

@@ -35,44 +35,42 @@ std::uint8_t Legible(pc::Cell cell) {
   return hidden || Blank(cell.character) ? std::uint8_t{' '} : cell.character;
 }
 
-void DropBlanksAtEnd(std::string& line) {
-  line.erase(line.find_last_not_of(' ') + 1);
-}
-
-// A row's characters with the pictures that begin on it set in at their columns, a space
-// between a name and the text on either side.
-std::string LineOfRow(const std::array<std::uint8_t, kColumns>& cells,
-                      std::span<const Named> named) {
-  std::string line;
+// Appends a row's characters, with the pictures that begin on it set in at their columns (a
+// space between a name and the text on either side), and its line end; blanks at its end are
+// left out.
+void AppendRow(std::string& text, const std::array<std::uint8_t, kColumns>& cells,
+               std::span<const Named> named) {
+  const std::size_t start = text.size();
   auto picture = named.begin();
   bool space_after = false;
   for (int column = 0; column <= kColumns; ++column) {
     for (; picture != named.end() && picture->column == column; ++picture) {
-      if (!line.empty() && line.back() != ' ') line += ' ';
-      line += "picture " + *picture->file;
+      if (text.size() > start && text.back() != ' ') text += ' ';
+      text += "picture ";
+      text += *picture->file;
       space_after = true;
     }
     if (column == kColumns) break;
     const std::uint8_t c = cells[static_cast<std::size_t>(column)];
-    if (space_after && c != ' ') line += ' ';
+    if (space_after && c != ' ') text += ' ';
     space_after = false;
-    AppendUtf8(line, Cp437ToUnicode(c));
+    AppendUtf8(text, Cp437ToUnicode(c));
   }
-  DropBlanksAtEnd(line);
-  return line;
+  text.erase(std::max(start, text.find_last_not_of(' ') + 1));
+  text += '\n';
 }
 
 }  // namespace
 
-std::vector<std::string> ScreenLines(const pc::ScreenView& view) {
-  std::vector<std::string> lines;
+std::string ScreenText(const pc::ScreenView& view) {
+  std::string text;
   std::array<std::uint8_t, kColumns> cells{};
   if (!view.graphics && view.text != nullptr) {
-    const pc::TextScreen& text = *view.text;
-    for (int row = 0; row < text.rows(); ++row) {
+    const pc::TextScreen& screen = *view.text;
+    for (int row = 0; row < screen.rows(); ++row) {
       for (int column = 0; column < kColumns; ++column)
-        cells[static_cast<std::size_t>(column)] = Legible(text.At(row, column));
-      lines.push_back(LineOfRow(cells, {}));
+        cells[static_cast<std::size_t>(column)] = Legible(screen.At(row, column));
+      AppendRow(text, cells, {});
     }
   } else if (view.graphics && view.graphics_text != nullptr) {
     const pc::GraphicsText& written = *view.graphics_text;
@@ -92,18 +90,26 @@ std::vector<std::string> ScreenLines(const pc::ScreenView& view) {
         cells[static_cast<std::size_t>(column)] = written.At(row, column);
       std::size_t last = first;
       while (last < named.size() && named[last].row == row) ++last;
-      lines.push_back(LineOfRow(cells, std::span<const Named>(named.data() + first, last - first)));
+      AppendRow(text, cells, std::span<const Named>(named.data() + first, last - first));
       first = last;
     }
   }
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  return lines;
+  // Down to the last row that holds anything.
+  while (!text.empty() && text.back() == '\n' &&
+         (text.size() == 1 || text[text.size() - 2] == '\n'))
+    text.pop_back();
+  return text;
 }
 
-std::string ScreenText(const pc::ScreenView& view) {
-  std::string text;
-  for (const std::string& line : ScreenLines(view)) text += line + "\n";
-  return text;
+std::vector<std::string> ScreenLines(const pc::ScreenView& view) {
+  std::vector<std::string> lines;
+  const std::string text = ScreenText(view);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
 }
 
 }  // namespace korvanel::front

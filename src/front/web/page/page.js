@@ -154,36 +154,29 @@ var Module = (function () {
   screen.addEventListener('focus', () => { hint.textContent = ''; });
   hint.addEventListener('click', () => screen.focus());
 
-  // The screen's text, one paragraph a line. The lines that stay from one wait to the next
-  // keep their paragraphs, so that the live region announces only what changed; the whole
-  // screen is there to be read at any time.
+  // The screen's text, one paragraph for each row that holds any. A row that reads as it did
+  // at the last wait keeps its paragraph, so that the live region announces only the rows
+  // that changed; the whole screen is there to be read at any time.
   function showText(text) {
-    const lines = text.split('\n').filter((line) => line.trim() !== '');
-    const old = Array.from(screenText.children);
-    const n = old.length;
-    const m = lines.length;
-    // common[i][j]: the longest run of old lines from i that are new lines from j, in order.
-    const common = Array.from({length: n + 1}, () => new Array(m + 1).fill(0));
-    for (let i = n - 1; i >= 0; --i) {
-      for (let j = m - 1; j >= 0; --j) {
-        common[i][j] = old[i].textContent === lines[j]
-            ? common[i + 1][j + 1] + 1 : Math.max(common[i + 1][j], common[i][j + 1]);
+    const rows = text.split('\n');
+    const old = new Map(Array.from(screenText.children, (p) => [Number(p.dataset.row), p]));
+    let next = null;
+    for (let row = rows.length - 1; row >= 0; --row) {
+      const kept = old.get(row);
+      old.delete(row);
+      if (kept !== undefined && kept.textContent === rows[row]) {
+        next = kept;
+        continue;
       }
+      if (kept !== undefined) kept.remove();
+      if (rows[row].trim() === '') continue;
+      const line = document.createElement('p');
+      line.dataset.row = String(row);
+      line.textContent = rows[row];
+      screenText.insertBefore(line, next);
+      next = line;
     }
-    let i = 0;
-    let j = 0;
-    while (i < n || j < m) {
-      if (i < n && j < m && old[i].textContent === lines[j]) {
-        ++i;
-        ++j;
-      } else if (j === m || (i < n && common[i + 1][j] >= common[i][j + 1])) {
-        old[i++].remove();
-      } else {
-        const line = document.createElement('p');
-        line.textContent = lines[j++];
-        screenText.insertBefore(line, i < n ? old[i] : null);
-      }
-    }
+    old.forEach((p) => p.remove());
   }
 
   function showEsc() {
@@ -275,11 +268,12 @@ var Module = (function () {
     screen.focus();
   });
 
-  // The visitor's own picture: a PNG is decoded here and converted by the image tool's own
-  // code in the PC's module; any other file goes there as it is, for the image tool's reader
-  // to take as a BSAVE file or refuse. Either must fit the chosen buffer; then the run starts
-  // again with it in that buffer's file's place. A refused one changes nothing: the picture
-  // in use, its DIM line and its download stay, said to be the last that fitted.
+  // The visitor's own picture: a PNG is decoded here as the image tool decodes it (png.js)
+  // and converted by the image tool's own code in the PC's module; any other file goes there
+  // as it is, for the image tool's reader to take as a BSAVE file or refuse. Either must fit
+  // the chosen buffer; then the run starts again with it in that buffer's file's place. A
+  // refused one changes nothing: the picture in use, its DIM line and its download stay,
+  // said to be the last that fitted.
   function refuse(text) {
     pictureError.textContent = text;
   }
@@ -311,33 +305,18 @@ var Module = (function () {
     pictureError.textContent = '';
     const bytes = new Uint8Array(await file.arrayBuffer());
     const index = Number(place.value);
-    const png = [0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A];
-    if (bytes.length >= 8 && png.every((b, i) => bytes[i] === b)) {
-      let bitmap;
-      try {
-        bitmap = await createImageBitmap(new Blob([bytes]), {premultiplyAlpha: 'none',
-                                                            colorSpaceConversion: 'none'});
-      } catch (e) {
-        refuse(file.name + ': not a readable PNG');
-        return;
-      }
-      // Not by destructuring: the optimiser that minifies this script with the PC's drops
-      // a declaration of an object pattern.
-      const width = bitmap.width;
-      const height = bitmap.height;
-      if (width > kWidth || height > kHeight) {
-        convert(file.name, index, null, width, height);
-        return;
-      }
-      const canvas = document.createElement('canvas');
-      canvas.width = width;
-      canvas.height = height;
-      const drawing = canvas.getContext('2d', {willReadFrequently: true});
-      drawing.drawImage(bitmap, 0, 0);
-      convert(file.name, index, drawing.getImageData(0, 0, width, height).data, width, height);
-    } else {
+    if (!korvanelPng.isPng(bytes)) {
       convert(file.name, index, bytes, bytes.length, 0);
+      return;
     }
+    let picture;
+    try {
+      picture = await korvanelPng.decode(bytes, kWidth, kHeight);
+    } catch (e) {
+      refuse(file.name + ': ' + e.message);
+      return;
+    }
+    convert(file.name, index, picture.rgba, picture.width, picture.height);
   }
   // Every pick is taken, the same file again too: the chooser is emptied once it is read.
   chooser.addEventListener('change', () => {
