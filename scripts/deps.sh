@@ -27,5 +27,6 @@ TEST_PACKAGES+=(libxtst-dev libxdamage-dev openbox)
 # in, the package's dependency finder and the fresh Debian it is installed on.
 TEST_PACKAGES+=(appstream man-db zsh dpkg-dev debootstrap)
 # The web page (web.sh), and the browser its tests drive.
-WEB_PACKAGES=(emscripten cmake make python3)
+# terser shortens the page's script's names (the build copies it as it is without).
+WEB_PACKAGES=(emscripten cmake make python3 terser)
 TEST_PACKAGES+=("${WEB_PACKAGES[@]}" chromium chromium-driver python3-selenium)
