@@ -7,8 +7,11 @@
 // an li of #read-results with data-name, each picture's link a.png with its download name;
 // document.body.dataset.read counts the files answered. #png-file takes a PNG; a.made links
 // the files made, document.body.dataset.made counts the PNGs answered. Try PUT:
-// Module.converter.put(list) composes [{picture (a name added), x, y, action}...] at once;
-// document.body.dataset.puts counts the compositions drawn; #put-download links the PNG.
+// Module.converter.put(list) composes [{picture (a name added), x, y, action}...] at once,
+// Module.converter.drag(i, dx, dy) moves put i as a drag does; document.body.dataset.puts
+// counts the compositions drawn, #put-download links the PNG of the screen once
+// document.body.dataset.putPng is the same count. Module.converter.readTimes and putTimes
+// hold the milliseconds of the last files read and compositions drawn.
 'use strict';
 
 (function () {
@@ -213,12 +216,16 @@
     }
     return true;
   }
+  const readTimes = [];  // milliseconds of each file read, drawn and shown, the last ones
   function readOne(entry) {
+    const began = performance.now();
     const answer = withMemory([entry.name, readMode.value, readCga.value], entry.start,
         (s, data) => json(M._korvanel_convert_read(s[0], data, entry.start.length, entry.size,
                                                    s[1], s[2], readAspect.checked ? 1 : 0,
                                                    Number(readScale.value))));
     const fine = showRead(entry, answer);
+    readTimes.push(performance.now() - began);
+    if (readTimes.length > 1000) readTimes.splice(0, 500);
     count('read');
     return fine;
   }
@@ -779,6 +786,7 @@
       moveBy(i, dx, dy, false);
     },
     putTimes: putTimes,
+    readTimes: readTimes,
   };
   const previous = Module.onRuntimeInitialized;
   Module.converter = converter;
