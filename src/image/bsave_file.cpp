@@ -112,6 +112,9 @@ BsaveFile ParseBsave(std::span<const std::uint8_t> bytes) {
   file.data.assign(bytes.begin() + kBsaveHeaderBytes,
                    bytes.begin() + static_cast<std::ptrdiff_t>(kBsaveHeaderBytes + taken));
   file.trailing = present - taken;
+  const std::size_t kept = std::min(file.trailing, kBsaveMaxData - taken);
+  file.after.assign(bytes.begin() + static_cast<std::ptrdiff_t>(kBsaveHeaderBytes + taken),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(kBsaveHeaderBytes + taken + kept));
   file.end_of_file_mark = file.trailing == 1 && bytes.back() == kEndOfFileMark;
   return file;
 }
@@ -177,6 +180,11 @@ BsaveFile ReadBsaveFile(const std::filesystem::path& path) {
 
 void WriteOutputFiles(std::span<const FileToWrite> files,
                       std::initializer_list<std::filesystem::path> inputs) {
+  WriteOutputFiles(files, std::span<const std::filesystem::path>(inputs.begin(), inputs.size()));
+}
+
+void WriteOutputFiles(std::span<const FileToWrite> files,
+                      std::span<const std::filesystem::path> inputs) {
   for (const FileToWrite& file : files)
     for (const std::filesystem::path& input : inputs)
       if (OutputReplacesInput(file.path, input))

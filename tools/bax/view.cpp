@@ -8,6 +8,7 @@
 
 #include "front/core/screen_host.hpp"
 #include "image/convert.hpp"
+#include "image/kinds/kinds.hpp"
 #include "pc/fonts.hpp"
 #include "pc/pc.hpp"
 #include "pc/program_end.hpp"
@@ -52,29 +53,33 @@ void Prepare(const Shown& shown, Display& display) {
   view.font_height = 14;
   // Apart from every generation the PC's own screen has, so that the view is drawn.
   view.generation = std::uint64_t{1} << 63;
-  if (IsColourText(shown)) {
-    const std::span<const std::uint8_t> data = shown.file.data;
-    for (int row = 0; row < 25; ++row)
-      for (int column = 0; column < 80; ++column) {
-        const std::size_t at = static_cast<std::size_t>(row * 80 + column) * 2;
-        display.text.Put(row, column,
-                         {at < data.size() ? data[at] : std::uint8_t{0},
-                          at + 1 < data.size() ? data[at + 1] : std::uint8_t{0}});
-      }
+  if (IsColourText(shown) && shown.reading.cells.size() >= 2) {
+    // The cells of the first page, at the rows they were saved from.
+    const Picture& characters = shown.reading.cells[0];
+    const Picture& attributes = shown.reading.cells[1];
+    const int top = image.top / 14;
+    for (int row = 0; row < characters.height && top + row < 25; ++row)
+      for (int column = 0; column < characters.width && column < 80; ++column)
+        display.text.Put(top + row, column,
+                         {characters.at(column, row), attributes.at(column, row)});
     display.text.SetCursorShape({0x20, 0});
     view.text = &display.text;
     return;
   }
-  // The picture on its mode's screen: a block in the middle, as a program puts it there.
-  const ScreenShape screen = shown.kind->screen();
-  display.canvas = shown.kind->is_block() ? Picture(screen.width, screen.height) : image.picture;
-  if (shown.kind->is_block()) {
-    const int left = std::max(0, (screen.width - image.picture.width) / 2);
-    const int top = std::max(0, (screen.height - image.picture.height) / 2);
-    for (int y = 0; y < image.picture.height && top + y < screen.height; ++y)
-      for (int x = 0; x < image.picture.width && left + x < screen.width; ++x)
-        display.canvas.at(left + x, top + y) = image.picture.at(x, y);
-  }
+  // The picture on its mode's screen: a block in the middle, as a program puts it there; a
+  // part of a screen at its place.
+  const ScreenShape screen = shown.reading.screen.width > 0 ? shown.reading.screen
+                                                            : shown.kind->screen();
+  display.canvas = shown.kind == &PaletteFileKind()
+                       ? Picture(image.picture.width, image.picture.height)
+                       : Picture(screen.width, std::max(screen.height, image.picture.height));
+  const int left = shown.kind->is_block() ? std::max(0, (screen.width - image.picture.width) / 2)
+                                          : image.left;
+  const int top = shown.kind->is_block() ? std::max(0, (screen.height - image.picture.height) / 2)
+                                         : image.top;
+  for (int y = 0; y < image.picture.height && top + y < display.canvas.height; ++y)
+    for (int x = 0; x < image.picture.width && left + x < display.canvas.width; ++x)
+      display.canvas.at(left + x, top + y) = image.picture.at(x, y);
   for (const Rgb& c : shown.palette) display.palette.insert(display.palette.end(), {c.r, c.g, c.b});
   view.graphics = true;
   view.picture = {display.canvas.width, display.canvas.height, display.canvas.pixels,
@@ -149,9 +154,7 @@ void Show(pc::Host& host, const Shown& shown, const runtime::ImageBuffer* block,
 
 void View(const std::filesystem::path& file, const Shown& shown, const ViewOptions& options,
           std::ostream& err) {
-  std::string warning;
-  for (const std::string& line : shown.reading.warnings)
-    warning += "bax: warning: " + file.string() + ": " + line + "\n";
+  const std::string& warning = shown.warnings;
   std::optional<runtime::ImageBuffer> block;
   if (shown.kind == &TutorialKind())
     block = ScreenBlock(file, shown.reading.images.front().picture);
