@@ -68,8 +68,8 @@ std::optional<std::string> WhyNotAt(const BlockKind& kind, std::span<const std::
 
 // The blocks of a file: from its first byte; or, where the length field is too small and the
 // bytes after the data end the block exactly (or but for the end-of-file mark), that block
-// read to its end; or from byte 2, after a number the array begins with, where the blocks
-// from there fill the data and those from byte 0 do not. Nothing, and why, when none is.
+// read to its end; or from byte 2, after a number the array begins with, where blocks of one
+// size from there fill the data and those from byte 0 do not. Nothing, and why, when none is.
 std::optional<Located> Locate(const BlockKind& kind, const BsaveFile& file,
                               const ReadOptions& options, std::string& why_not) {
   const std::span<const std::uint8_t> data = file.data;
@@ -81,9 +81,8 @@ std::optional<Located> Locate(const BlockKind& kind, const BsaveFile& file,
     const BlockPlace& block = located.sheet.blocks.front();
     const std::size_t rest = block.bytes - block.available;
     if (rest > 0 && located.sheet.blocks.size() == 1 && rest <= file.after.size() &&
-        (file.trailing == rest ||
-         (file.trailing == rest + 1 && file.after.size() > rest &&
-          file.after[rest] == kEndOfFileMark))) {
+        (file.trailing == rest || (file.trailing == rest + 1 && file.after.size() > rest &&
+                                   file.after[rest] == kEndOfFileMark))) {
       located.extended.assign(data.begin(), data.end());
       located.extended.insert(located.extended.end(), file.after.begin(),
                               file.after.begin() + static_cast<std::ptrdiff_t>(rest));
@@ -95,7 +94,13 @@ std::optional<Located> Locate(const BlockKind& kind, const BsaveFile& file,
   if (!options.stride && !WhyNotAt(kind, data, 2)) {
     const std::span<const std::uint8_t> after_number = data.subspan(2);
     Sheet sheet = FindSheet(after_number, size_of, std::nullopt);
-    if (Fills(sheet, after_number.size())) {
+    // Blocks of one size, as a program keeps a sheet and its count; small headers of
+    // several sizes one after another are what numbers of any kind can look like.
+    const bool alike =
+        std::all_of(sheet.blocks.begin(), sheet.blocks.end(), [&](const BlockPlace& b) {
+          return b.width == sheet.blocks.front().width && b.height == sheet.blocks.front().height;
+        });
+    if (alike && Fills(sheet, after_number.size())) {
       for (BlockPlace& place : sheet.blocks) place.start += 2;
       located.first = 2;
       located.sheet = std::move(sheet);
@@ -195,9 +200,9 @@ Reading BlockKind::Read(const BsaveFile& file, const ReadOptions& options) const
   } else {
     reading.report.push_back(Bytes(data.size() - used) +
                              (data.size() - used == 1 ? " follows " : " follow ") + "the block" +
-                             plural + (sheet.stride > 0 && reading.exact
-                                           ? " (the last one's stride)"
-                                           : " (an array saved whole)"));
+                             plural +
+                             (sheet.stride > 0 && reading.exact ? " (the last one's stride)"
+                                                                : " (an array saved whole)"));
   }
   return reading;
 }
@@ -239,8 +244,8 @@ std::vector<std::string> BlockKind::BasicLines(std::string_view file, std::size_
   lines.push_back(DimLine(mask_name, data_bytes));
   load(mask, mask_name);
   load(file, name);
-  lines.insert(lines.end(), {"DEF SEG", "PUT (0, 0), " + mask_name + "%, AND",
-                             "PUT (0, 0), " + name + "%, OR"});
+  lines.insert(lines.end(),
+               {"DEF SEG", "PUT (0, 0), " + mask_name + "%, AND", "PUT (0, 0), " + name + "%, OR"});
   return lines;
 }
 
@@ -262,8 +267,8 @@ std::optional<std::string> PackedBlockKind::Another(std::uint16_t width_field,
                                                     std::uint16_t) const {
   const int width = PixelWidth(width_field);
   if (width > narrower_) return std::nullopt;
-  return "a block " + std::to_string(width) + " pixels wide fits the " +
-         std::to_string(narrower_) + "-pixel screen of " + std::string(narrower_kind_) +
+  return "a block " + std::to_string(width) + " pixels wide fits the " + std::to_string(narrower_) +
+         "-pixel screen of " + std::string(narrower_kind_) +
          ", which reads the same bytes as the same pixels";
 }
 

@@ -249,8 +249,7 @@ std::string BriefImageFile(const std::filesystem::path& path, const BsaveFile& f
   const Picture& first = reading.images.front().picture;
   std::string text = path.string() + ": " + std::string(guess.kind->name());
   if (guess.kind != &PaletteFileKind()) text += ", " + SizeText(first.width, first.height);
-  if (guess.kind->is_block())
-    text += ", " + Plural(reading.images.size(), "block", "blocks");
+  if (guess.kind->is_block()) text += ", " + Plural(reading.images.size(), "block", "blocks");
   if (!reading.brief.empty()) text += ", " + reading.brief;
   if (guess.forced) text += ", --mode";
   if (guess.guessed) text += ", guessed";

@@ -27,11 +27,11 @@ std::string Score(double score) {
   return text;
 }
 
-// "vga256, tandy16 and cga4".
+// "vga256, tandy16 or cga4".
 std::string Listed(const std::vector<std::string>& names) {
   std::string text;
   for (std::size_t i = 0; i < names.size(); ++i)
-    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
   return text;
 }
 
@@ -39,22 +39,22 @@ std::string Listed(const std::vector<std::string>& names) {
 // kinds, and the kinds that would read it by hand.
 std::string WhyNoPicture(const BsaveFile& file, const std::vector<Candidate>& refused,
                          const ReadOptions& options) {
-  std::string why = std::to_string(file.data.size()) + " bytes from " + Hex(file.segment) + ":" +
-                    Hex(file.offset).substr(2);
   auto reason = [&refused](auto&& fits) -> std::string {
     for (const Candidate& candidate : refused)
       if (fits(*candidate.kind)) return candidate.fit.why;
     return {};
   };
+  std::string why;
   if (IsScreenSegment(file.segment)) {
-    // The display memory: the screen of that segment says why.
-    const std::string screen = reason([&](const Kind& kind) { return !kind.is_block(); });
-    why += ", the display memory: " + (screen.empty() ? "no screen of it fits" : screen);
+    // The display memory: a screen saved from there says why.
+    const std::uint16_t segment = file.segment == 0xB000 ? 0xB800 : file.segment;
+    why = reason([segment](const Kind& kind) { return kind.segment() == segment; });
   } else {
-    why += ": as GET blocks, " + reason([](const Kind& kind) { return &kind == &Ega16Kind(); }) +
-           "; no screen's whole length (64000, 32768 or 16384 bytes, or whole text pages) "
-           "saved from elsewhere; " +
-           reason([](const Kind& kind) { return &kind == &PaletteFileKind(); });
+    why = std::to_string(file.data.size()) + " bytes from " + Hex(file.segment) + ":" +
+          Hex(file.offset).substr(2) + ": as GET blocks, " +
+          reason([](const Kind& kind) { return &kind == &Ega16Kind(); }) +
+          "; no screen's whole length (64000, 32768 or 16384 bytes) saved from elsewhere; " +
+          reason([](const Kind& kind) { return &kind == &PaletteFileKind(); });
   }
   ReadOptions by_hand = options;
   by_hand.forced = true;
@@ -62,8 +62,7 @@ std::string WhyNoPicture(const BsaveFile& file, const std::vector<Candidate>& re
   for (const Kind* kind : Kinds())
     if (kind->Identify(file, by_hand).possible) takers.emplace_back(kind->name());
   if (takers.empty()) return why + "; no --mode reads it either";
-  return why + "; --mode " + (takers.size() == 1 ? "" : "with ") + Listed(takers) +
-         " would read it by hand";
+  return why + "; --mode " + Listed(takers) + " would read it by hand";
 }
 
 // Of the characters of a text reading that match the one above them or the one two rows
@@ -123,8 +122,7 @@ double PairShare(const Reading& reading) {
           ++apart;
       }
   }
-  return beside + apart > 0 ? static_cast<double>(apart) / static_cast<double>(beside + apart)
-                            : 0;
+  return beside + apart > 0 ? static_cast<double>(apart) / static_cast<double>(beside + apart) : 0;
 }
 
 Guess GuessKind(const BsaveFile& file, const ReadOptions& options, const Kind* forced) {
@@ -204,9 +202,9 @@ Guess GuessKind(const BsaveFile& file, const ReadOptions& options, const Kind* f
         if (candidates[i].kind->is_block() && readings[i].exact &&
             (!exact || candidates[i].score < candidates[*exact].score))
           exact = i;
-      if (exact && candidates[*exact].score <=
-                       std::max(kExactNear * candidates[best].score,
-                                candidates[best].score + kExactBits / bytes)) {
+      if (exact &&
+          candidates[*exact].score <= std::max(kExactNear * candidates[best].score,
+                                               candidates[best].score + kExactBits / bytes)) {
         guess.rule = "its block headers account for every byte, " +
                      std::string(candidates[best].kind->name()) +
                      "'s do not, and it costs at most a fifth more";

@@ -45,7 +45,7 @@ struct Guess {
   std::vector<Candidate> candidates;  // every kind the file can be, cheapest first
   bool guessed = false;               // more than one could be
   bool forced = false;                // --mode chose it
-  std::string rule;  // which part of the rule took it: "the fewest bits", ...
+  std::string rule;                   // which part of the rule took it: "the fewest bits", ...
 };
 
 // The kind of the file and its reading: `forced` when --mode names one (Error when the file

@@ -114,6 +114,8 @@ struct KindFacts {
   // Pixels packed in their bytes, highest bits first, so that one of twice the bits is two of
   // these side by side (not so in planes, byte pairs or text cells).
   bool packed = false;
+  // The display memory a dump of this kind is saved from; 0 for blocks and palettes.
+  std::uint16_t segment = 0;
 };
 
 class Kind {
@@ -130,6 +132,7 @@ class Kind {
   int colours() const { return facts_.colours; }
   bool is_block() const { return facts_.is_block; }
   bool packed() const { return facts_.packed; }
+  std::uint16_t segment() const { return facts_.segment; }
   // The largest picture frompng writes; a dump takes any smaller one at its top left.
   int max_width() const { return facts_.screen.width; }
   int max_height() const { return facts_.screen.height; }

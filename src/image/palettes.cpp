@@ -110,7 +110,8 @@ PaletteForm PaletteFormOf(std::span<const std::uint8_t> data) {
   const std::size_t size = data.size();
   if ((size == 16 || size == 17) && AllAtMost(data, 63))
     return {16, 1, true, true, size - 16, "16 EGA palette values"};
-  if (size == 32 && SixBitWords(data)) return {16, 2, true, true, 0, "16 EGA palette values as words"};
+  if (size == 32 && SixBitWords(data))
+    return {16, 2, true, true, 0, "16 EGA palette values as words"};
   auto triples = [size](std::size_t step) {
     const std::size_t entries = std::min<std::size_t>(256, size / (3 * step));
     return entries >= 16 && size - entries * 3 * step <= kPaletteSlack ? entries : 0;
@@ -135,7 +136,8 @@ PaletteForm PaletteFormOf(std::span<const std::uint8_t> data) {
   if (const std::size_t entries = triples(1);
       entries > 0 && AllAtMost(data.first(entries * 3), 63) && bright(entries * 3, 1))
     return described({entries, 1, true, false, size - entries * 3, {}}, "bytes of 0-63");
-  if (size == 768 || size == 48) return described({size / 3, 1, false, false, 0, {}}, "bytes of 0-255");
+  if (size == 768 || size == 48)
+    return described({size / 3, 1, false, false, 0, {}}, "bytes of 0-255");
   return {};
 }
 

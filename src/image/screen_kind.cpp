@@ -106,17 +106,18 @@ ScreenKind::ScreenKind(const ScreenRow& row)
             1 << row.layout.bits,
             false,
             row.palette,
-            !row.layout.byte_pairs}),
+            !row.layout.byte_pairs,
+            row.layout.segment}),
       layout_(row.layout) {}
 
 Identification ScreenKind::Identify(const BsaveFile& file, const ReadOptions& options) const {
   const ScreenLayout& l = layout();
   const std::size_t bytes = file.data.size();
   const std::size_t from = DataFrom(l, file);
-  const RowsHeld held = HeldRows(from, bytes, l.height, l.row_bytes,
-                                 [&l](int y) { return RowStart(l, y); });
-  const std::string saved = std::to_string(bytes) + " bytes from " + Hex(file.segment) + ":" +
-                            Hex(file.offset).substr(2);
+  const RowsHeld held =
+      HeldRows(from, bytes, l.height, l.row_bytes, [&l](int y) { return RowStart(l, y); });
+  const std::string saved =
+      std::to_string(bytes) + " bytes from " + Hex(file.segment) + ":" + Hex(file.offset).substr(2);
   if (held.first < 0)
     return {false, saved + " hold no row of the screen, whose rows end at byte " +
                        std::to_string(RowsEnd(l))};
@@ -130,8 +131,8 @@ Identification ScreenKind::Identify(const BsaveFile& file, const ReadOptions& op
                       " bytes: the whole screen, kept elsewhere"};
   }
   if (!options.forced && bytes < l.row_bytes)
-    return {false, saved + " are less than one of the screen's rows of " +
-                       std::to_string(l.row_bytes)};
+    return {false,
+            saved + " are less than one of the screen's rows of " + std::to_string(l.row_bytes)};
   // The rows of a part of a banked screen would lie every second or fourth row: a dump of
   // one is saved from its start into its last bank.
   if (!options.forced && l.banks > 1 &&
@@ -201,8 +202,8 @@ Reading ScreenKind::Read(const BsaveFile& file, const ReadOptions& options) cons
   if (!whole || from != 0) {
     reading.brief = RowsText(held.first, held.last) + " of " + std::to_string(l.height);
     reading.report.push_back("part of the screen: " + RowsText(held.first, held.last) + " (" +
-                             std::to_string(rows) + " of its " + std::to_string(l.height) +
-                             "), " + std::to_string(colours()) +
+                             std::to_string(rows) + " of its " + std::to_string(l.height) + "), " +
+                             std::to_string(colours()) +
                              " colours; topng draws those rows, with --whole-screen the "
                              "screen with the rest colour 0");
   } else {
@@ -237,9 +238,9 @@ Reading ScreenKind::Read(const BsaveFile& file, const ReadOptions& options) cons
 std::vector<std::string> ScreenKind::Uses(std::string_view file_name, const BsaveFile& file,
                                           const Reading&, const ReadOptions&) const {
   const std::uint16_t at = file.segment == layout().segment ? file.offset : 0;
-  return {"to load it: " + std::string(layout().statement) + ": DEF SEG = " +
-          BasicHex(layout().segment) + ": BLOAD \"" + std::string(file_name) + "\", " +
-          (at == 0 ? std::string("0") : BasicHex(at)) + ": DEF SEG"};
+  return {"to load it: " + std::string(layout().statement) +
+          ": DEF SEG = " + BasicHex(layout().segment) + ": BLOAD \"" + std::string(file_name) +
+          "\", " + (at == 0 ? std::string("0") : BasicHex(at)) + ": DEF SEG"};
 }
 
 std::uint64_t ScreenKind::WrittenBytes(int, int) const {

@@ -15,10 +15,10 @@ namespace korvanel::image {
 struct ScreenLayout {
   std::uint16_t segment;
   int width, height, bits;
-  int banks;                 // row y lies in bank y % banks
-  std::size_t bank_bytes;    // from one bank to the next
-  std::size_t row_bytes;     // from one row of a bank to the next
-  std::size_t screen_bytes;  // what a whole dump holds
+  int banks;                   // row y lies in bank y % banks
+  std::size_t bank_bytes;      // from one bank to the next
+  std::size_t row_bytes;       // from one row of a bank to the next
+  std::size_t screen_bytes;    // what a whole dump holds
   std::string_view statement;  // the BASIC lines that set the mode
   // Two bit planes a pair of bytes, eight pixels each, the even byte the low bit (the
   // Tandy's and PCjr's 640 x 200 four-colour mode), rather than packed pixels.

@@ -113,7 +113,9 @@ TextScreenKind::TextScreenKind(const TextRow& row)
             8,
             16,
             false,
-            ModeColours::kEga}),
+            ModeColours::kEga,
+            false,
+            0xB800}),
       columns_(row.columns) {}
 
 namespace {
@@ -154,8 +156,9 @@ std::optional<Pages> PagesOf(const TextScreenKind& kind, const BsaveFile& file, 
 RowsHeld PageRows(const TextScreenKind& kind, const Pages& pages, std::size_t bytes,
                   std::size_t p) {
   const std::size_t row_bytes = static_cast<std::size_t>(kind.columns()) * 2;
-  return HeldRows(pages.from, bytes, TextScreenKind::kRows, row_bytes,
-                  [&](int y) { return p * pages.stride + static_cast<std::size_t>(y) * row_bytes; });
+  return HeldRows(pages.from, bytes, TextScreenKind::kRows, row_bytes, [&](int y) {
+    return p * pages.stride + static_cast<std::size_t>(y) * row_bytes;
+  });
 }
 
 std::string RowsOf(int first, int last) {
@@ -238,7 +241,8 @@ Reading TextScreenKind::Read(const BsaveFile& file, const ReadOptions& options) 
     if (held.first < 0) continue;
     // A page begun at its start and held to its middle at least is the whole page, cut short.
     if (from <= page_start && to >= page_start + screen_bytes() / 2) {
-      held = {0, kRows - 1, page_start + screen_bytes() - std::min(to, page_start + screen_bytes())};
+      held = {0, kRows - 1,
+              page_start + screen_bytes() - std::min(to, page_start + screen_bytes())};
     }
     part = part || held.first > 0 || held.last < kRows - 1 || from > page_start;
     const int rows = held.last - held.first + 1;
@@ -251,8 +255,7 @@ Reading TextScreenKind::Read(const BsaveFile& file, const ReadOptions& options) 
     Picture characters(columns(), rows), attributes(columns(), rows);
     for (int row = 0; row < rows; ++row)
       for (int column = 0; column < columns(); ++column) {
-        const std::size_t at = page_start +
-                               static_cast<std::size_t>(held.first + row) * row_bytes +
+        const std::size_t at = page_start + static_cast<std::size_t>(held.first + row) * row_bytes +
                                static_cast<std::size_t>(column) * 2;
         const bool have = at >= from && at + 1 < to;
         const std::uint8_t character = have ? data[at - from] : 0;
@@ -283,11 +286,10 @@ Reading TextScreenKind::Read(const BsaveFile& file, const ReadOptions& options) 
                                             : " (as the display memory holds them)");
   else if (part)
     what = RowsOf(first_row, last_row) + " of " + what;
-  reading.report.push_back("text: " + what + ", drawn " +
-                           SizeText(first.picture.width, first.picture.height) +
-                           " in the 8x14 font" +
-                           (monochrome ? " as the monochrome display shows them" : "") +
-                           (part ? "; topng draws those rows, with --whole-screen the screen" : ""));
+  reading.report.push_back(
+      "text: " + what + ", drawn " + SizeText(first.picture.width, first.picture.height) +
+      " in the 8x14 font" + (monochrome ? " as the monochrome display shows them" : "") +
+      (part ? "; topng draws those rows, with --whole-screen the screen" : ""));
   if (reading.images.size() > 1)
     reading.brief = std::to_string(reading.images.size()) + " pages";
   else if (part)
@@ -298,12 +300,13 @@ Reading TextScreenKind::Read(const BsaveFile& file, const ReadOptions& options) 
     reading.warnings.push_back("the data end " + Bytes(reading.missing) +
                                " short of the screen; its last cells are drawn as colour 0");
   } else if (read < data.size()) {
-    reading.report.push_back(Bytes(data.size() - read) +
-                             (data.size() - read == 1 ? " follows" : " follow") + " the " +
-                             (reading.images.size() > 1 ? "pages' cells" : "screen's " +
-                                                               std::to_string(screen_bytes())));
+    reading.report.push_back(
+        Bytes(data.size() - read) + (data.size() - read == 1 ? " follows" : " follow") + " the " +
+        (reading.images.size() > 1 ? "pages' cells"
+                                   : "screen's " + std::to_string(screen_bytes())));
   } else {
-    reading.report.push_back(part ? "the length matches the rows" : "the length matches the screen");
+    reading.report.push_back(part ? "the length matches the rows"
+                                  : "the length matches the screen");
   }
   return reading;
 }
@@ -311,10 +314,11 @@ Reading TextScreenKind::Read(const BsaveFile& file, const ReadOptions& options) 
 std::vector<std::string> TextScreenKind::Uses(std::string_view file_name, const BsaveFile& file,
                                               const Reading&, const ReadOptions&) const {
   const std::uint16_t at = IsTextSegment(file.segment) ? file.offset : 0;
-  std::string line = "to load it: SCREEN 0: WIDTH " + std::to_string(columns()) + ": DEF SEG = " +
-                     BasicHex(file.segment == kMonochromeText ? kMonochromeText : kColourText) +
-                     ": BLOAD \"" + std::string(file_name) + "\", " +
-                     (at == 0 ? std::string("0") : BasicHex(at)) + ": DEF SEG";
+  std::string line =
+      "to load it: SCREEN 0: WIDTH " + std::to_string(columns()) +
+      ": DEF SEG = " + BasicHex(file.segment == kMonochromeText ? kMonochromeText : kColourText) +
+      ": BLOAD \"" + std::string(file_name) + "\", " + (at == 0 ? std::string("0") : BasicHex(at)) +
+      ": DEF SEG";
   return {line};
 }
 

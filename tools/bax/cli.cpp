@@ -4,8 +4,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <map>
 #include <set>
 #include <sstream>
@@ -286,7 +286,8 @@ Joined JoinPlaneFiles(const std::vector<std::string>& names, const Choices& choi
     Warn(err, name, guesses.back());
   }
   std::vector<int> planes;
-  for (const std::string& name : names) planes.push_back(PlaneOfName(fs::path(name).filename().string()));
+  for (const std::string& name : names)
+    planes.push_back(PlaneOfName(fs::path(name).filename().string()));
   std::vector<int> sorted = planes;
   std::sort(sorted.begin(), sorted.end());
   if (sorted.front() < 0 || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
@@ -328,8 +329,7 @@ bool EndsInPng(const fs::path& path) {
 // a file of another kind (topng A.BAX B.BAX, --out-dir forgotten): refused. A new file of
 // such a name, or one with no extension at all, is written, with a warning. (An output that
 // is an input is refused as such when it is written.)
-void CheckPngName(const fs::path& out, const std::vector<std::string>& inputs,
-                  std::ostream& err) {
+void CheckPngName(const fs::path& out, const std::vector<std::string>& inputs, std::ostream& err) {
   if (out == "-" || EndsInPng(out)) return;
   struct stat target {};
   const bool exists = ::stat(out.c_str(), &target) == 0;
@@ -337,7 +337,8 @@ void CheckPngName(const fs::path& out, const std::vector<std::string>& inputs,
   for (const std::string& in : inputs)
     if (OutputReplacesInput(out, in)) return;
   if (exists && !out.extension().empty())
-    throw BadOption(out.string() + " does not end in .png, and topng would replace it with a "
+    throw BadOption(out.string() +
+                    " does not end in .png, and topng would replace it with a "
                     "PNG (to draw several files, give --out-dir DIR before them)");
   err << "bax: warning: " << out.string() << ": a PNG written under a name that does not end "
       << "in .png\n";
@@ -367,8 +368,9 @@ std::vector<fs::path> OutputFolders(const Commands& c) {
 int ToPngOne(const Commands& c, const Choices& choices, std::ostream& err) {
   if (c.topng_keep_folders) throw BadOption("--keep-folders keeps folders under --out-dir");
   if (c.topng_files.size() < 2)
-    throw BadOption("topng takes IN and OUT, the files of one picture's planes and OUT, or "
-                    "--out-dir DIR and the files to draw");
+    throw BadOption(
+        "topng takes IN and OUT, the files of one picture's planes and OUT, or "
+        "--out-dir DIR and the files to draw");
   const std::vector<std::string> ins(c.topng_files.begin(), c.topng_files.end() - 1);
   const fs::path out = c.topng_files.back();
   CheckPngName(out, ins, err);
@@ -391,11 +393,10 @@ int ToPngOne(const Commands& c, const Choices& choices, std::ostream& err) {
                 (S_ISDIR(target.st_mode) ? " (--out-dir DIR writes into a folder)" : ""));
   const Guess guess = Read(in, choices);
   Warn(err, in, guess);
-  WriteOutputFiles(PngsOf(in, guess, choices, c.topng, c.topng_all, c.topng_whole_screen,
-                          [&](std::size_t i, std::size_t) {
-                            return c.topng_all ? Numbered(out, i + 1) : out;
-                          }),
-                   {in});
+  WriteOutputFiles(
+      PngsOf(in, guess, choices, c.topng, c.topng_all, c.topng_whole_screen,
+             [&](std::size_t i, std::size_t) { return c.topng_all ? Numbered(out, i + 1) : out; }),
+      {in});
   return 0;
 }
 
@@ -428,9 +429,7 @@ int ToPng(const Commands& c, std::ostream& err) {
     tasks.push_back({{i}, folders[i], name});
   }
   // A set of planes read as planes is joined; otherwise each of its files is drawn alone.
-  auto planes_joined = [&](const Task& task) {
-    return task.inputs.size() > 1;
-  };
+  auto planes_joined = [&](const Task& task) { return task.inputs.size() > 1; };
   // Each PNG's name, by the task that writes it and the input it is named after.
   std::map<fs::path, std::pair<std::size_t, std::string>> claimed;
   auto claim = [&](const fs::path& png, std::size_t task, const std::string& in) {
@@ -444,7 +443,8 @@ int ToPng(const Commands& c, std::ostream& err) {
     for (const std::size_t i : tasks[t].inputs) {
       const std::string& in = c.topng_files[i];
       claim(tasks[t].folder / (fs::path(in).filename().string() + ".png"), t, in);
-      if (planes_joined(tasks[t])) claim(tasks[t].folder / (PlanesName(tasks[t].name) + ".png"), t, in);
+      if (planes_joined(tasks[t]))
+        claim(tasks[t].folder / (PlanesName(tasks[t].name) + ".png"), t, in);
     }
   std::error_code made;
   fs::create_directories(c.topng_out_dir, made);
@@ -458,12 +458,12 @@ int ToPng(const Commands& c, std::ostream& err) {
       const Guess guess = Read(in, choices);
       Warn(err, in, guess);
       const std::string name = fs::path(in).filename().string();
-      std::vector<FileToWrite> pngs = PngsOf(
-          in, guess, choices, c.topng, true, c.topng_whole_screen,
-          [&](std::size_t picture, std::size_t count) {
-            return folder / (count == 1 ? name + ".png"
-                                        : name + "-" + std::to_string(picture + 1) + ".png");
-          });
+      std::vector<FileToWrite> pngs =
+          PngsOf(in, guess, choices, c.topng, true, c.topng_whole_screen,
+                 [&](std::size_t picture, std::size_t count) {
+                   return folder / (count == 1 ? name + ".png"
+                                               : name + "-" + std::to_string(picture + 1) + ".png");
+                 });
       for (const FileToWrite& png : pngs) claim(png.path, t, in);
       fs::create_directories(folder);
       WriteOutputFiles(pngs, {in});
@@ -474,8 +474,8 @@ int ToPng(const Commands& c, std::ostream& err) {
       err << "bax: " << InFile(in, error).what() << "\n";
       status = 1;
     } catch (const fs::filesystem_error& error) {
-      err << "bax: " << error.path1().string() << ": cannot make the folder: "
-          << error.code().message() << "\n";
+      err << "bax: " << error.path1().string()
+          << ": cannot make the folder: " << error.code().message() << "\n";
       status = 1;
     }
   };
@@ -609,9 +609,7 @@ void AddReadingOptions(CLI::App* command, ReadingChoice& r, bool colours, bool s
                        const std::string& mode) {
   std::vector<std::string> names;
   for (const Kind* kind : Kinds()) names.emplace_back(kind->name());
-  command->add_option("--mode", r.mode, mode)
-      ->option_text("KIND")
-      ->check(front::OneOf(names));
+  command->add_option("--mode", r.mode, mode)->option_text("KIND")->check(front::OneOf(names));
   if (colours) {
     command
         ->add_option("--palette", r.palette,
@@ -699,9 +697,8 @@ int RunBax(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   info->add_flag("-1,--brief", c.info_brief,
                  "one line a file: its name, kind, size, how many blocks, whether guessed");
   AddReadingOptions(info, c.info_reading, false, true, read_as);
-  front::SetHelp(*info, CommandHelp("usage: " + info_usage,
-                                    "Says what is in each image file: " + info->get_description() +
-                                        "."));
+  front::SetHelp(*info, CommandHelp("usage: " + info_usage, "Says what is in each image file: " +
+                                                                info->get_description() + "."));
 
   CLI::App* topng = app.add_subcommand(
       "topng",

@@ -68,15 +68,15 @@ void Prepare(const Shown& shown, Display& display) {
   }
   // The picture on its mode's screen: a block in the middle, as a program puts it there; a
   // part of a screen at its place.
-  const ScreenShape screen = shown.reading.screen.width > 0 ? shown.reading.screen
-                                                            : shown.kind->screen();
+  const ScreenShape screen =
+      shown.reading.screen.width > 0 ? shown.reading.screen : shown.kind->screen();
   display.canvas = shown.kind == &PaletteFileKind()
                        ? Picture(image.picture.width, image.picture.height)
                        : Picture(screen.width, std::max(screen.height, image.picture.height));
-  const int left = shown.kind->is_block() ? std::max(0, (screen.width - image.picture.width) / 2)
-                                          : image.left;
-  const int top = shown.kind->is_block() ? std::max(0, (screen.height - image.picture.height) / 2)
-                                         : image.top;
+  const int left =
+      shown.kind->is_block() ? std::max(0, (screen.width - image.picture.width) / 2) : image.left;
+  const int top =
+      shown.kind->is_block() ? std::max(0, (screen.height - image.picture.height) / 2) : image.top;
   for (int y = 0; y < image.picture.height && top + y < display.canvas.height; ++y)
     for (int x = 0; x < image.picture.width && left + x < display.canvas.width; ++x)
       display.canvas.at(left + x, top + y) = image.picture.at(x, y);

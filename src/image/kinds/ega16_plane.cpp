@@ -22,14 +22,14 @@ class Ega16Plane final : public Kind {
   Ega16Plane()
       : Kind({"ega16-plane",
               "one bit plane of a 640-wide 16-colour screen, a file a plane (A000, 80 bytes a row)",
-              kEgaScreen, 1, 2, false, ModeColours::kCgaTwo, false}) {}
+              kEgaScreen, 1, 2, false, ModeColours::kCgaTwo, false, kPlaneSegment}) {}
 
   Identification Identify(const BsaveFile& file, const ReadOptions& options) const override {
     const std::size_t bytes = file.data.size();
     if (!options.forced) {
       if (file.segment != kPlaneSegment)
-        return {false, "a plane is saved from " + Hex(kPlaneSegment) + ", not " +
-                           Hex(file.segment)};
+        return {false,
+                "a plane is saved from " + Hex(kPlaneSegment) + ", not " + Hex(file.segment)};
       if (file.offset % kRowBytes != 0)
         return {false, "saved from offset " + Hex(file.offset) +
                            ", not the start of a plane's row of 80 bytes"};
@@ -40,9 +40,8 @@ class Ega16Plane final : public Kind {
     if (held.first < 0 || held.last >= kMostRows)
       return {false, std::to_string(bytes) + " bytes from offset " + Hex(file.offset) +
                          " reach past the 819 rows of 80 bytes that a plane holds"};
-    return {true, "segment " + Hex(file.segment) + " and " + std::to_string(bytes) +
-                      " bytes: " + RowsText(held) + " of 80 bytes, one bit plane of the " +
-                      "640-wide screen"};
+    return {true, "segment " + Hex(file.segment) + " and " + std::to_string(bytes) + " bytes: " +
+                      RowsText(held) + " of 80 bytes, one bit plane of the " + "640-wide screen"};
   }
 
   Reading Read(const BsaveFile& file, const ReadOptions&) const override {
@@ -80,14 +79,15 @@ class Ega16Plane final : public Kind {
                                 const Reading& reading, const ReadOptions&) const override {
     const int plane = PlaneOfName(file_name);
     const bool tall = reading.screen.height > kEgaScreen.height;
-    return {"to load it: " + std::string(tall ? "SCREEN 12" : "SCREEN 9") +
-            ": OUT &H3C4, 2: OUT &H3C5, " +
-            (plane < 0 ? std::string("1 (the map mask: 1, 2, 4 or 8 for plane 0 to 3)")
-                       : std::to_string(1 << plane) + " (the map mask of plane " +
-                             std::to_string(plane) + ")") +
-            ": DEF SEG = &HA000: BLOAD \"" + std::string(file_name) + "\", " +
-            (From(file) == 0 ? std::string("0") : BasicHex(static_cast<std::uint16_t>(From(file)))) +
-            ": DEF SEG"};
+    return {
+        "to load it: " + std::string(tall ? "SCREEN 12" : "SCREEN 9") +
+        ": OUT &H3C4, 2: OUT &H3C5, " +
+        (plane < 0 ? std::string("1 (the map mask: 1, 2, 4 or 8 for plane 0 to 3)")
+                   : std::to_string(1 << plane) + " (the map mask of plane " +
+                         std::to_string(plane) + ")") +
+        ": DEF SEG = &HA000: BLOAD \"" + std::string(file_name) + "\", " +
+        (From(file) == 0 ? std::string("0") : BasicHex(static_cast<std::uint16_t>(From(file)))) +
+        ": DEF SEG"};
   }
   std::uint64_t WrittenBytes(int, int) const override { return 0; }
   std::optional<Written> Write(const Picture&, Font) const override { return std::nullopt; }
@@ -106,9 +106,9 @@ class Ega16Plane final : public Kind {
   }
   static std::string RowsText(const RowsHeld& held) {
     const int rows = held.last - held.first + 1;
-    return held.first == 0 ? std::to_string(rows) + " rows"
-                           : "rows " + std::to_string(held.first) + " to " +
-                                 std::to_string(held.last);
+    return held.first == 0
+               ? std::to_string(rows) + " rows"
+               : "rows " + std::to_string(held.first) + " to " + std::to_string(held.last);
   }
 };
 

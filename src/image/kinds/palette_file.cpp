@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kSwatch = 10;  // pixels a side of each colour
 
-
 class PaletteFile final : public Kind {
  public:
   // Square pixels on its screen: the swatches are drawn as squares.
