@@ -119,6 +119,11 @@ TEST(RealWorldModesTest, EveryFileIsReadAsTheProgramThatLoadsItUsesIt) {
     EXPECT_EQ(drawn.err.find("warning") != std::string::npos, short_block) << drawn.err;
     const Guess guess = GuessKind(ReadBsaveFile(path), testing::WithFont());
     EXPECT_EQ(guess.reading.images.size(), blocks);
+    // The rule info states is the one that chose: the fewest bits, the cheapest reading.
+    if (guess.guessed) {
+      EXPECT_EQ(guess.rule == "the fewest bits", guess.candidates.front().kind == guess.kind)
+          << guess.rule;
+    }
     const fs::path first = out / (blocks == 1 ? name + ".png" : name + "-1.png");
     ASSERT_TRUE(fs::exists(first));
     EXPECT_TRUE(blocks == 1 || fs::exists(out / (name + "-" + std::to_string(blocks) + ".png")));
