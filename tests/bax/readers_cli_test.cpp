@@ -27,7 +27,8 @@ using testing::WriteBytes;
 Picture Bands(int width, int height) {
   Picture picture(width, height);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) picture.at(x, y) = static_cast<std::uint8_t>((x / 40 + y / 50) % 16);
+    for (int x = 0; x < width; ++x)
+      picture.at(x, y) = static_cast<std::uint8_t>((x / 40 + y / 50) % 16);
   return picture;
 }
 
@@ -87,14 +88,14 @@ TEST(ReadersCliTest, ThePlanesOfOnePictureAreJoinedAndNoticedBesideEachOther) {
   const Picture one = Shown(dir / "one.png", "ega16-plane");
   EXPECT_EQ(one.at(0, 0), 0);
   EXPECT_EQ(one.at(8 * 40, 0), 1);  // colour 8
-  const auto joined = RunTool({"topng", planes[2], planes[0], planes[3], planes[1],
-                               (dir / "joined.png").string()});
+  const auto joined =
+      RunTool({"topng", planes[2], planes[0], planes[3], planes[1], (dir / "joined.png").string()});
   ASSERT_EQ(joined.status, 0) << joined.err;
   EXPECT_EQ(Shown(dir / "joined.png", "ega16"), picture);
   // Files that are no planes are not joined.
   WriteBytes(dir / "BLOCK.BAX", ImageFileBytes(Bands(16, 16)));
-  const auto mixed = RunTool({"topng", planes[0], (dir / "BLOCK.BAX").string(),
-                              (dir / "mixed.png").string()});
+  const auto mixed =
+      RunTool({"topng", planes[0], (dir / "BLOCK.BAX").string(), (dir / "mixed.png").string()});
   EXPECT_EQ(mixed.status, 1);
   EXPECT_NE(mixed.err.find("BLOCK.BAX: read as ega16, not as one plane"), std::string::npos)
       << mixed.err;
@@ -167,13 +168,15 @@ TEST(ReadersCliTest, OutDirIsMadeItsNamesKeepTheExtensionAndFoldersAreKeptOnAski
   const std::string a_pic = (dir / "a" / "ONE.PIC").string();
   const auto made = RunTool({"topng", "--out-dir", (dir / "new" / "deeper").string(), a, a_pic});
   ASSERT_EQ(made.status, 0) << made.err;
-  EXPECT_EQ(Names(dir / "new"), (std::vector<std::string>{"deeper/ONE.BAX.png", "deeper/ONE.PIC.png"}));
+  EXPECT_EQ(Names(dir / "new"),
+            (std::vector<std::string>{"deeper/ONE.BAX.png", "deeper/ONE.PIC.png"}));
   const auto clash = RunTool({"topng", "--out-dir", (dir / "clash").string(), a, b});
   EXPECT_EQ(clash.status, 2);
   EXPECT_NE(clash.err.find("--keep-folders keeps their folders apart"), std::string::npos)
       << clash.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "clash"));
-  const auto kept = RunTool({"topng", "--out-dir", (dir / "kept").string(), "--keep-folders", a, b});
+  const auto kept =
+      RunTool({"topng", "--out-dir", (dir / "kept").string(), "--keep-folders", a, b});
   ASSERT_EQ(kept.status, 0) << kept.err;
   EXPECT_EQ(Names(dir / "kept"), (std::vector<std::string>{"a/ONE.BAX.png", "b/ONE.BAX.png"}));
   // A folder where DIR should be is no folder to write into.
@@ -236,7 +239,10 @@ TEST(ReadersCliTest, EachCommandsHelpHasItsOwnOptionsAndBaxHelpTheRuleOnce) {
        {"--out-dir", "--keep-folders", "--whole-screen", "--all", "--stride"},
        {"--dither", "--brief", "--window"},
        "read the file as"},
-      {"frompng", {"--mask", "--basic", "--cga-palette"}, {"--stride", "--all"}, "the kind of file to write"},
+      {"frompng",
+       {"--mask", "--basic", "--cga-palette"},
+       {"--stride", "--all"},
+       "the kind of file to write"},
       {"view", {"--window", "--stride", "--scale"}, {"--basic", "--out-dir"}, "read the file as"},
   };
   for (const Case& c : cases) {

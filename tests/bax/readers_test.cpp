@@ -114,20 +114,19 @@ struct Expected {
   std::function<std::vector<std::uint8_t>()> file;
   const char* kind;
   std::size_t images;
-  int width, height, top;                  // of the first picture, and its row on the screen
-  std::function<Picture()> pixels;         // the first picture, or nothing to compare
-  const char* warning;                     // a warning's words, or none
-  const char* report;                      // words of the report or the rule that chose
+  int width, height, top;           // of the first picture, and its row on the screen
+  std::function<Picture()> pixels;  // the first picture, or nothing to compare
+  const char* warning;              // a warning's words, or none
+  const char* report;               // words of the report or the rule that chose
 };
 
 const Expected kFiles[] = {
     {"a 256-colour screen kept at 88E1",
-     [] { return SerializeBsave(0x88E1, 0, Written("vga256-screen", kScreen)); },
-     "vga256-screen", 1, 320, 200, 0, [] { return kScreen; }, nullptr, "kept elsewhere"},
+     [] { return SerializeBsave(0x88E1, 0, Written("vga256-screen", kScreen)); }, "vga256-screen",
+     1, 320, 200, 0, [] { return kScreen; }, nullptr, "kept elsewhere"},
     {"the top 20 rows of the 256-colour screen",
      [] { return SerializeBsave(0xA000, 0, Slice(Written("vga256-screen", kScreen), 0, 6400)); },
-     "vga256-screen", 1, 320, 20, 0, [] { return Rows(kScreen, 0, 20); }, nullptr,
-     "rows 0 to 19"},
+     "vga256-screen", 1, 320, 20, 0, [] { return Rows(kScreen, 0, 20); }, nullptr, "rows 0 to 19"},
     {"a strip from the middle, saved from A000:1680",
      [] {
        std::vector<std::uint8_t> file =
@@ -137,13 +136,18 @@ const Expected kFiles[] = {
      "vga256-screen", 1, 320, 62, 18, [] { return Rows(kScreen, 18, 62); }, nullptr,
      "rows 18 to 79 (62 of its 200)"},
     {"rows of a text screen from B800:0320",
-     [] { return SerializeBsave(0xB800, 0x0320, Slice(TextPage(0), 0x0320, 1920)); }, "text80",
-     1, 640, 12 * 14, 5 * 14, nullptr, nullptr, "rows 5 to 16 of 80x25 cells"},
+     [] { return SerializeBsave(0xB800, 0x0320, Slice(TextPage(0), 0x0320, 1920)); }, "text80", 1,
+     640, 12 * 14, 5 * 14, nullptr, nullptr, "rows 5 to 16 of 80x25 cells"},
     {"two pages of text as the display memory holds them",
-     [] { return SerializeBsave(0xB800, 0, Join({TextPage(0), std::vector<std::uint8_t>(96, 0), TextPage(9)})); },
+     [] {
+       return SerializeBsave(0xB800, 0,
+                             Join({TextPage(0), std::vector<std::uint8_t>(96, 0), TextPage(9)}));
+     },
      "text80", 2, 640, 350, 0, nullptr, nullptr, "4096 bytes apart"},
     {"three pages of text one after another",
-     [] { return SerializeBsave(0xB800, 0, Join({TextPage(0), TextPage(5), TextPage(9)})); },
+     [] {
+       return SerializeBsave(0xB800, 0, Join({TextPage(0), TextPage(5), TextPage(9)}));
+     },
      "text80", 3, 640, 350, 0, nullptr, nullptr, "4000 bytes apart (pages kept one after another)"},
     {"one bit plane of a 640x350 picture",
      [] { return SerializeBsave(0xA000, 0, Plane(kSixteen, 2)); }, "ega16-plane", 1, 640, 350, 0,
@@ -158,8 +162,11 @@ const Expected kFiles[] = {
        return SerializeBsave(kArraySegment, 0,
                              EncodePackedBlock(Drawing(40, 40, {0x99, 0x9A, 0xB4, 0xC9}, 0), 8));
      },
-     "vga256", 1, 40, 40, 0, [] { return Drawing(40, 40, {0x99, 0x9A, 0xB4, 0xC9}, 0); }, nullptr,
-     "vga256 taken: the fewest bits"},
+     "vga256", 1, 40, 40, 0,
+     [] {
+       return Drawing(40, 40, {0x99, 0x9A, 0xB4, 0xC9}, 0);
+     },
+     nullptr, "vga256 taken: the fewest bits"},
     {"a 16-colour block cut to half its bytes",
      [] {
        const std::vector<std::uint8_t> block = EncodeBlock(Drawing(100, 50, {1, 14, 4, 10}, 9));
@@ -171,17 +178,23 @@ const Expected kFiles[] = {
        const std::vector<std::uint8_t> block = EncodeBlock(Drawing(100, 50, {1, 14, 4, 10}, 9));
        return WithLength(kArraySegment, block.size() / 2, block);
      },
-     "ega16", 1, 100, 50, 0, [] { return Drawing(100, 50, {1, 14, 4, 10}, 9); },
+     "ega16", 1, 100, 50, 0,
+     [] {
+       return Drawing(100, 50, {1, 14, 4, 10}, 9);
+     },
      "the length field says 1302 bytes", "the length field is too small"},
     {"256 colours as INTEGER triples and 4 bytes more",
-     [] { return SerializeBsave(0x7398, 0, Join({Colours(256, true), {0, 0, 0, 0}})); }, "palette",
-     1, 160, 160, 0, nullptr, nullptr, "256 colours, red, green and blue as words of 0-63, and 4"},
+     [] {
+       return SerializeBsave(0x7398, 0, Join({Colours(256, true), {0, 0, 0, 0}}));
+     },
+     "palette", 1, 160, 160, 0, nullptr, nullptr,
+     "256 colours, red, green and blue as words of 0-63, and 4"},
     {"224 colours of a table as INTEGERs",
      [] { return SerializeBsave(0x7398, 0, Colours(224, true)); }, "palette", 1, 160, 140, 0,
      nullptr, nullptr, "224 colours"},
-    {"100 colours as bytes",
-     [] { return SerializeBsave(0x7398, 0, Colours(100, false)); }, "palette", 1, 160, 70, 0,
-     nullptr, nullptr, "100 colours, red, green and blue as bytes of 0-63"},
+    {"100 colours as bytes", [] { return SerializeBsave(0x7398, 0, Colours(100, false)); },
+     "palette", 1, 160, 70, 0, nullptr, nullptr,
+     "100 colours, red, green and blue as bytes of 0-63"},
     {"13 blocks of 85x66 every 3000 bytes",
      [] {
        std::vector<std::uint8_t> sheet;
@@ -192,27 +205,52 @@ const Expected kFiles[] = {
        }
        return SerializeBsave(kArraySegment, 0, sheet);
      },
-     "ega16", 13, 85, 66, 0, [] { return Drawing(85, 66, {1, 14, 4, 10}, 9); }, nullptr,
-     "every 3000 bytes (a stride of the program's own"},
+     "ega16", 13, 85, 66, 0,
+     [] {
+       return Drawing(85, 66, {1, 14, 4, 10}, 9);
+     },
+     nullptr, "every 3000 bytes (a stride of the program's own"},
     {"an array that begins with its count, 5, then 5 blocks",
      [] {
        const std::vector<std::uint8_t> block =
            EncodePackedBlock(Drawing(16, 16, {40, 44, 15}, 0), 8);
        return SerializeBsave(kArraySegment, 0, Join({{5, 0}, block, block, block, block, block}));
      },
-     "vga256", 5, 16, 16, 0, [] { return Drawing(16, 16, {40, 44, 15}, 0); }, nullptr,
-     "a number, 5, before the first block: the blocks begin at byte 2"},
+     "vga256", 5, 16, 16, 0,
+     [] {
+       return Drawing(16, 16, {40, 44, 15}, 0);
+     },
+     nullptr, "a number, 5, before the first block: the blocks begin at byte 2"},
     {"a Tandy 640x200 four-colour screen",
-     [] { return SerializeBsave(0xB800, 0, Written("tandy640-screen", Drawing(640, 200, {1, 2, 3}, 0))); },
-     "tandy640-screen", 1, 640, 200, 0, [] { return Drawing(640, 200, {1, 2, 3}, 0); }, nullptr,
-     "the whole screen"},
+     [] {
+       return SerializeBsave(0xB800, 0,
+                             Written("tandy640-screen", Drawing(640, 200, {1, 2, 3}, 0)));
+     },
+     "tandy640-screen", 1, 640, 200, 0,
+     [] {
+       return Drawing(640, 200, {1, 2, 3}, 0);
+     },
+     nullptr, "the whole screen"},
     {"a Tandy four-colour block wider than the CGA's screen",
-     [] { return SerializeBsave(kArraySegment, 0, EncodePackedBlock(Drawing(400, 50, {1, 2, 3}, 0), 2)); },
-     "tandy4", 1, 400, 50, 0, [] { return Drawing(400, 50, {1, 2, 3}, 0); }, nullptr,
-     "400x50"},
+     [] {
+       return SerializeBsave(kArraySegment, 0,
+                             EncodePackedBlock(Drawing(400, 50, {1, 2, 3}, 0), 2));
+     },
+     "tandy4", 1, 400, 50, 0,
+     [] {
+       return Drawing(400, 50, {1, 2, 3}, 0);
+     },
+     nullptr, "400x50"},
     {"a four-colour block the CGA's screen holds",
-     [] { return SerializeBsave(kArraySegment, 0, EncodePackedBlock(Drawing(300, 50, {1, 2, 3}, 0), 2)); },
-     "cga4", 1, 300, 50, 0, [] { return Drawing(300, 50, {1, 2, 3}, 0); }, nullptr, "300x50"},
+     [] {
+       return SerializeBsave(kArraySegment, 0,
+                             EncodePackedBlock(Drawing(300, 50, {1, 2, 3}, 0), 2));
+     },
+     "cga4", 1, 300, 50, 0,
+     [] {
+       return Drawing(300, 50, {1, 2, 3}, 0);
+     },
+     nullptr, "300x50"},
 };
 
 TEST(ReadersTest, EachClassOfSavedFileIsReadAsWhatItIsAtItsPlace) {
@@ -243,7 +281,8 @@ TEST(ReadersTest, EachClassOfSavedFileIsReadAsWhatItIsAtItsPlace) {
     if (guess.guessed) {
       EXPECT_EQ(guess.rule == "the fewest bits", guess.candidates.front().kind == guess.kind)
           << guess.rule;
-      EXPECT_NE(report.find("; " + std::string(c.kind) + " taken: " + guess.rule), std::string::npos)
+      EXPECT_NE(report.find("; " + std::string(c.kind) + " taken: " + guess.rule),
+                std::string::npos)
           << report;
     }
   }
@@ -253,8 +292,8 @@ TEST(ReadersTest, EightyColumnsOfTextAreNotTakenForFortyWhoseRowsComeInPairs) {
   // Lines of the same words, each line begun a word further on: read as 40 columns each
   // row is like the one two up (both first halves of lines, or both second), which takes
   // fewer bits than 80 columns do, but is no screen of 40.
-  const std::vector<std::string> words{"The",  "quick", "brown", "fox",  "jumps",
-                                       "over", "the",   "lazy",  "dog",  "while",
+  const std::vector<std::string> words{"The",  "quick", "brown", "fox",      "jumps",
+                                       "over", "the",   "lazy",  "dog",      "while",
                                        "bax",  "reads", "what",  "programs", "saved"};
   std::vector<std::uint8_t> page;
   for (int row = 0; row < 25; ++row) {
@@ -265,8 +304,8 @@ TEST(ReadersTest, EightyColumnsOfTextAreNotTakenForFortyWhoseRowsComeInPairs) {
       page.insert(page.end(), {static_cast<std::uint8_t>(line[static_cast<std::size_t>(column)]),
                                static_cast<std::uint8_t>(row == 0 ? 0x1F : 0x07)});
   }
-  const Guess guess =
-      GuessKind(ParseBsave(SerializeBsave(0xB800, 0, Join({page, page, page}))), testing::WithFont());
+  const Guess guess = GuessKind(ParseBsave(SerializeBsave(0xB800, 0, Join({page, page, page}))),
+                                testing::WithFont());
   EXPECT_EQ(guess.candidates.front().kind->name(), "text40");
   EXPECT_EQ(guess.kind->name(), "text80");
   EXPECT_TRUE(guess.rule.starts_with("80 columns")) << guess.rule;

@@ -57,10 +57,10 @@ std::vector<std::uint8_t> Frame(const Shown& shown) {
   const ScreenShape screen =
       shown.reading.screen.width > 0 ? shown.reading.screen : shown.kind->screen();
   Picture canvas(screen.width, std::max(screen.height, image.picture.height));
-  const int left = shown.kind->is_block() ? std::max(0, (screen.width - image.picture.width) / 2)
-                                          : image.left;
-  const int top = shown.kind->is_block() ? std::max(0, (screen.height - image.picture.height) / 2)
-                                         : image.top;
+  const int left =
+      shown.kind->is_block() ? std::max(0, (screen.width - image.picture.width) / 2) : image.left;
+  const int top =
+      shown.kind->is_block() ? std::max(0, (screen.height - image.picture.height) / 2) : image.top;
   for (int y = 0; y < image.picture.height && top + y < canvas.height; ++y)
     for (int x = 0; x < image.picture.width && left + x < canvas.width; ++x)
       canvas.at(left + x, top + y) = image.picture.at(x, y);
