@@ -103,9 +103,10 @@ double ReadingScore(const Kind& kind, const BsaveFile& file, const Reading& read
   bits.AddUnread(unread);
   std::size_t needed = reading.missing;
   for (const Span& span : reading.explained) needed += span.end - span.begin;
-  // A block cut short lacks at most half of itself (a length in words, not bytes); a screen
-  // is whole or a part, and lacks little.
-  bits.AddMissing(reading.missing, needed, kind.is_block() ? 2 : 8);
+  // A block cut short keeps a quarter of itself at least (as much as a reading of its header
+  // at a quarter of the bits a pixel would take); a screen is whole or a part, and lacks
+  // little.
+  bits.AddMissing(reading.missing, needed, kind.is_block() ? kBlockMayLack : kScreenMayLack);
   return bits.bits() / static_cast<double>(std::max<std::size_t>(1, file.data.size()));
 }
 
@@ -123,6 +124,15 @@ double PairShare(const Reading& reading) {
       }
   }
   return beside + apart > 0 ? static_cast<double>(apart) / static_cast<double>(beside + apart) : 0;
+}
+
+double PairedPixels(const Kind& kind, const Reading& reading) {
+  PictureBits plain, paired(true);
+  for (const Image& image : reading.images) {
+    plain.AddPicture(image.picture, kind.bits_per_pixel());
+    paired.AddPicture(image.picture, kind.bits_per_pixel());
+  }
+  return plain.bits() > 0 ? (plain.bits() - paired.bits()) / plain.bits() : 0;
 }
 
 Guess GuessKind(const BsaveFile& file, const ReadOptions& options, const Kind* forced) {
@@ -176,7 +186,8 @@ Guess GuessKind(const BsaveFile& file, const ReadOptions& options, const Kind* f
             kind.is_block() != larger.is_block() || !SameBytes(readings[i], readings[best]))
           continue;
         if (candidates[i].score <= candidates[best].score + kNearBits &&
-            PairShare(readings[i]) < kPairedShare) {
+            PairShare(readings[i]) < kPairedShare &&
+            PairedPixels(kind, readings[i]) < kPairedBits) {
           guess.rule = "smaller pixels of the same bytes as " + std::string(larger.name()) +
                        "'s, " + Score(candidates[i].score - candidates[best].score) +
                        " bits a byte dearer, which show no pairs";
@@ -233,11 +244,13 @@ Guess GuessKind(const BsaveFile& file, const ReadOptions& options, const Kind* f
 std::string GuessRule() {
   return "the likeliest reading tells the file's bytes in the fewest bits: each bit of a "
          "pixel foretold by the pixels to its left and above; a byte left unread costs 8 bits "
-         "(a 0 almost nothing), and so does each byte a block lacks beyond half of what it "
-         "needs (a screen, beyond an eighth). Of two readings of the same bytes, one with twice "
+         "(a 0 almost nothing), and so does each byte a block lacks beyond three quarters of "
+         "what it needs (a screen, beyond an eighth). Of two readings of the same bytes, one with "
+         "twice "
          "the bits a pixel of the other, the smaller pixels win if they cost at most 1 bit a "
          "byte more and show no pairs: fewer than 3 in 100 of their pixels that match the one "
-         "beside them or the one two to their left match only the latter; text read as 40 "
+         "beside them or the one two to their left match only the latter, and knowing a "
+         "pixel's place in its pair saves under 2.5% of their bits; text read as 40 "
          "columns whose rows come in pairs so is text of 80. A block whose "
          "headers account for every byte of the file wins over a reading that leaves bytes or "
          "lacks some, if it costs at most a fifth more, or 64 bits more in all; and 16-colour "

@@ -19,8 +19,15 @@ namespace korvanel::image {
 // same bytes, one with twice the bits a pixel of the other, the smaller pixels are taken
 // when they cost fewer bits, or at most kNearBits a byte more if fewer than kPairedShare of
 // their pixels that match the one beside them or the one two to the left match only the
-// latter.
+// latter, and knowing each pixel's place in its pair saves them less than kPairedBits of
+// their bits (halves of pixels whose larger ones alternate show so, rather than by matches).
 inline constexpr double kPairedShare = 0.03;
+inline constexpr double kPairedBits = 0.025;
+// The share of what it needs that a reading may lack before each byte more costs 8 bits: a
+// block cut short keeps a quarter of itself at least; a screen, whole or a part, lacks
+// little.
+inline constexpr double kBlockMayLack = 0.75;
+inline constexpr double kScreenMayLack = 0.125;
 inline constexpr double kNearBits = 1.0;
 // A block whose headers account for every byte of the file is taken over a cheaper reading
 // that leaves bytes unread or lacks some, when it costs at most this many times that one's
@@ -62,5 +69,8 @@ double ReadingScore(const Kind& kind, const BsaveFile& file, const Reading& read
 // Of a reading's pixels that match the one beside them or the one two to their left, the
 // share that match only the latter.
 double PairShare(const Reading& reading);
+// The share of its bits that a reading's pixels are told in fewer when each one's place in a
+// pair is known.
+double PairedPixels(const Kind& kind, const Reading& reading);
 
 }  // namespace korvanel::image

@@ -1,10 +1,10 @@
-// One kind of BSAVE picture: GET blocks of one screen mode, a dump of one screen's memory, a
-// palette. Each kind is a reader, which says whether a file can be one and reads its
-// pictures and palette, and a writer, which makes one from a picture. The kinds that differ
-// only in numbers (bits a pixel, screen, segment, banks) are rows of the table in kinds.cpp,
-// read by their family (block_kind, screen_kind, text_kind); a kind whose reading is its own
-// has a file under kinds/. Which kind a file is, when more than one can be, is the guess's
-// to say (guess.hpp).
+// One kind of BSAVE picture: GET blocks of one screen mode, a dump of one screen's memory (or
+// of its rows, or of one bit plane), a palette. Each kind is a reader, which says whether a file
+// can be one and reads its pictures and palette, and a writer, which makes one from a picture. The
+// kinds that differ only in numbers (bits a pixel, screen, segment, banks) are rows of the table in
+// kinds.cpp, read by their family (block_kind, screen_kind, text_kind); a kind whose reading is its
+// own has a file under kinds/. Which kind a file is, when more than one can be, is the guess's to
+// say (guess.hpp).
 #pragma once
 
 #include <cstddef>
@@ -84,7 +84,7 @@ struct Reading {
   std::vector<std::string> warnings;  // what topng and view say on standard error
   std::vector<Span> explained;
   std::size_t missing = 0;  // bytes it needs that the data do not hold
-  // Whether its headers account for every byte of the file: nothing unread, nothing lacking.
+  // Whether it accounts for every byte of the file: nothing unread, nothing lacking.
   bool exact = false;
   // The screen its pictures lie on: the kind's, or the one its rows fill.
   ScreenShape screen;
@@ -139,8 +139,8 @@ class Kind {
   // The colours the pictures show with when nothing else is said.
   Palette DefaultPalette(const CgaPalette& cga) const;
 
-  // Whether the file can be one, and why or why not. Reads no more than the header fields
-  // and a few bytes; allocates nothing a header claims.
+  // Whether the file can be one, and why or why not: by its segment, offset and length, its
+  // headers, and where they must tell, its bytes. Allocates nothing a header claims.
   virtual Identification Identify(const BsaveFile& file, const ReadOptions& options) const = 0;
   // The pictures; call only when Identify says it can be.
   virtual Reading Read(const BsaveFile& file, const ReadOptions& options) const = 0;

@@ -36,7 +36,7 @@ constexpr PackedBlockRow kPackedBlocks[] = {
     // The Tandy 1000 and PCjr 640 x 200 four-colour mode; its GET arrays are sized as the
     // CGA's, so only blocks wider than the CGA's screen are its own.
     {"tandy4",  {2, 640, 200}, kCgaFour, "SCREEN 6",
-     "Tandy and PCjr 4-colour GET blocks (SCREEN 6, 640x200): two bits a pixel, wider than 320",
+     "Tandy and PCjr 4-colour GET blocks (SCREEN 6, 640x200), wider than 320",
      320, "cga4"},
 };
 

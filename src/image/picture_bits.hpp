@@ -29,8 +29,9 @@ class PictureBits {
   void AddPicture(const Picture& picture, int bits);
   void AddUnread(std::span<const std::uint8_t> bytes);
   // A reading that lacks `bytes` of the `needed` says the file was cut short, and where: the
-  // bits of telling that length; and beyond needed / `share` of them, 8 bits a byte.
-  void AddMissing(std::size_t bytes, std::size_t needed, std::size_t share);
+  // bits of telling that length; and beyond the share `allowed` of what it needs, 8 bits a
+  // byte.
+  void AddMissing(std::size_t bytes, std::size_t needed, double allowed);
   double bits() const;
 
  private:

@@ -167,12 +167,12 @@ const Expected kFiles[] = {
        return Drawing(40, 40, {0x99, 0x9A, 0xB4, 0xC9}, 0);
      },
      nullptr, "vga256 taken: the fewest bits"},
-    {"a 16-colour block cut to half its bytes",
+    {"a 16-colour block cut to a third of its bytes, more than a 2-colour block of its header",
      [] {
        const std::vector<std::uint8_t> block = EncodeBlock(Drawing(100, 50, {1, 14, 4, 10}, 9));
-       return SerializeBsave(kArraySegment, 0, Slice(block, 0, block.size() / 2));
+       return SerializeBsave(kArraySegment, 0, Slice(block, 0, block.size() / 3));
      },
-     "ega16", 1, 100, 50, 0, nullptr, "short of the block", "1302 more than the data hold"},
+     "ega16", 1, 100, 50, 0, nullptr, "short of the block", "1736 more than the data hold"},
     {"a 16-colour block whose length field says half of it",
      [] {
        const std::vector<std::uint8_t> block = EncodeBlock(Drawing(100, 50, {1, 14, 4, 10}, 9));

@@ -59,7 +59,8 @@ std::string Footer() {
              std::string(kind->title()) + "\n";
   return "Image files are BSAVE files: the byte 0xFD, segment, offset and length (16 bits each),\n"
          "then the saved memory: GET blocks of a screen mode (width, height, then the rows),\n"
-         "a dump of a screen, or a palette. The kinds (--mode KIND):\n" +
+         "a dump of a screen or of its rows, one bit plane of a screen, or a palette. The\n"
+         "kinds (--mode KIND):\n" +
          kinds +
          front::Wrapped(
              "Without --mode each file is read as the kind it can be; where several fit, info "
@@ -266,25 +267,37 @@ void Warn(std::ostream& err, const std::string& name, const Guess& guess) {
 
 // The picture of a screen saved a plane a file, from the files of its planes: each file's
 // plane by its name (NAME.BP0 to NAME.BP3), or by its place among them when the names do
-// not say; each file must read as a plane.
+// not say.
 struct Joined {
   Picture picture;
   ScreenShape screen;
 };
-Joined JoinPlaneFiles(const std::vector<std::string>& names, const Choices& choices,
-                      std::ostream& err) {
+
+// The planes' files read; Error when one cannot be read.
+std::vector<Guess> ReadPlanes(const std::vector<std::string>& names, const Choices& choices) {
   if (names.size() > 4)
     throw BadOption("a picture has four planes, and " + std::to_string(names.size()) +
                     " files were given to join");
   std::vector<Guess> guesses;
-  for (const std::string& name : names) {
-    guesses.push_back(Read(name, choices));
-    if (guesses.back().kind != &Ega16PlaneKind())
-      throw Error(name + ": read as " + std::string(guesses.back().kind->name()) +
-                  ", not as one plane of a screen; topng takes one IN, or the files of one "
-                  "picture's planes (NAME.BP0 to NAME.BP3) to join");
-    Warn(err, name, guesses.back());
-  }
+  for (const std::string& name : names) guesses.push_back(Read(name, choices));
+  return guesses;
+}
+
+// The name of a file of them that is no plane, or nothing.
+std::optional<std::string> NotAPlane(const std::vector<std::string>& names,
+                                     const std::vector<Guess>& guesses) {
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (guesses[i].kind != &Ega16PlaneKind())
+      return names[i] + ": read as " + std::string(guesses[i].kind->name()) +
+             ", not as one plane of a screen; topng takes one IN, or the files of one "
+             "picture's planes (NAME.BP0 to NAME.BP3) to join";
+  return std::nullopt;
+}
+
+Joined JoinPlaneFiles(const std::vector<std::string>& names, const std::vector<Guess>& guesses,
+                      std::ostream& err) {
+  if (const auto not_plane = NotAPlane(names, guesses)) throw Error(*not_plane);
+  for (std::size_t i = 0; i < names.size(); ++i) Warn(err, names[i], guesses[i]);
   std::vector<int> planes;
   for (const std::string& name : names)
     planes.push_back(PlaneOfName(fs::path(name).filename().string()));
@@ -376,7 +389,7 @@ int ToPngOne(const Commands& c, const Choices& choices, std::ostream& err) {
   CheckPngName(out, ins, err);
   if (ins.size() > 1) {
     if (c.topng_all) throw BadOption("--all draws the blocks of one file, not joined planes");
-    const Joined joined = JoinPlaneFiles(ins, choices, err);
+    const Joined joined = JoinPlaneFiles(ins, ReadPlanes(ins, choices), err);
     const FileToWrite png{out, PlanesPng(joined, choices, c.topng, c.topng_whole_screen)};
     const std::vector<fs::path> inputs(ins.begin(), ins.end());
     WriteOutputFiles({&png, 1}, inputs);
@@ -430,11 +443,12 @@ int ToPng(const Commands& c, std::ostream& err) {
   }
   // A set of planes read as planes is joined; otherwise each of its files is drawn alone.
   auto planes_joined = [&](const Task& task) { return task.inputs.size() > 1; };
-  // Each PNG's name, by the task that writes it and the input it is named after.
+  // Each PNG's name, by what writes it (an input by its place on the line, the planes of one
+  // picture by their task's after them) and the input it is named after.
   std::map<fs::path, std::pair<std::size_t, std::string>> claimed;
-  auto claim = [&](const fs::path& png, std::size_t task, const std::string& in) {
-    const auto [where, fresh] = claimed.emplace(png.lexically_normal(), std::pair{task, in});
-    if (!fresh && where->second.first != task)
+  auto claim = [&](const fs::path& png, std::size_t writer, const std::string& in) {
+    const auto [where, fresh] = claimed.emplace(png.lexically_normal(), std::pair{writer, in});
+    if (!fresh && where->second.first != writer)
       throw BadOption("--out-dir: " + where->second.second + " and " + in + " would both write " +
                       png.string() +
                       (c.topng_keep_folders ? "" : " (--keep-folders keeps their folders apart)"));
@@ -442,9 +456,9 @@ int ToPng(const Commands& c, std::ostream& err) {
   for (std::size_t t = 0; t < tasks.size(); ++t)
     for (const std::size_t i : tasks[t].inputs) {
       const std::string& in = c.topng_files[i];
-      claim(tasks[t].folder / (fs::path(in).filename().string() + ".png"), t, in);
+      claim(tasks[t].folder / (fs::path(in).filename().string() + ".png"), i, in);
       if (planes_joined(tasks[t]))
-        claim(tasks[t].folder / (PlanesName(tasks[t].name) + ".png"), t, in);
+        claim(tasks[t].folder / (PlanesName(tasks[t].name) + ".png"), c.topng_files.size() + t, in);
     }
   std::error_code made;
   fs::create_directories(c.topng_out_dir, made);
@@ -452,7 +466,7 @@ int ToPng(const Commands& c, std::ostream& err) {
     throw Error(c.topng_out_dir + ": cannot make the folder: " + made.message());
   int status = 0;
   // Each file's pictures appear together or, where one cannot be written, none of them.
-  auto draw = [&](std::size_t t, std::size_t i, const fs::path& folder) {
+  auto draw = [&](std::size_t i, const fs::path& folder) {
     const std::string& in = c.topng_files[i];
     try {
       const Guess guess = Read(in, choices);
@@ -464,7 +478,7 @@ int ToPng(const Commands& c, std::ostream& err) {
                    return folder / (count == 1 ? name + ".png"
                                                : name + "-" + std::to_string(picture + 1) + ".png");
                  });
-      for (const FileToWrite& png : pngs) claim(png.path, t, in);
+      for (const FileToWrite& png : pngs) claim(png.path, i, in);
       fs::create_directories(folder);
       WriteOutputFiles(pngs, {in});
     } catch (const BadOption& error) {
@@ -479,26 +493,36 @@ int ToPng(const Commands& c, std::ostream& err) {
       status = 1;
     }
   };
-  for (std::size_t t = 0; t < tasks.size(); ++t) {
-    const Task& task = tasks[t];
-    if (!planes_joined(task)) {
-      draw(t, task.inputs.front(), task.folder);
-      continue;
-    }
+  for (const Task& task : tasks) {
     std::vector<std::string> names;
     for (const std::size_t i : task.inputs) names.push_back(c.topng_files[i]);
+    // The planes of one picture, if every one of them reads as a plane.
+    std::vector<Guess> planes;
+    if (planes_joined(task)) {
+      try {
+        planes = ReadPlanes(names, choices);
+      } catch (const Error&) {
+        planes.clear();  // each file says why alone
+      }
+    }
+    if (planes.empty() || NotAPlane(names, planes)) {
+      for (const std::size_t i : task.inputs) draw(i, task.folder);
+      continue;
+    }
     try {
-      std::ostringstream warnings;
-      const Joined joined = JoinPlaneFiles(names, choices, warnings);
-      err << warnings.str();
+      const Joined joined = JoinPlaneFiles(names, planes, err);
       const FileToWrite png{task.folder / (PlanesName(task.name) + ".png"),
                             PlanesPng(joined, choices, c.topng, c.topng_whole_screen)};
       fs::create_directories(task.folder);
       const std::vector<fs::path> inputs(names.begin(), names.end());
       WriteOutputFiles({&png, 1}, inputs);
-    } catch (const Error&) {
-      // Not all of them planes: each drawn as what it is.
-      for (const std::size_t i : task.inputs) draw(t, i, task.folder);
+    } catch (const Error& error) {
+      err << "bax: " << error.what() << "\n";
+      status = 1;
+    } catch (const fs::filesystem_error& error) {
+      err << "bax: " << error.path1().string()
+          << ": cannot make the folder: " << error.code().message() << "\n";
+      status = 1;
     }
   }
   return status;
@@ -573,7 +597,7 @@ int ViewFile(const Commands& c, std::ostream& err) {
   if (c.view_files.size() > 1) {
     // The planes of one picture, shown as the 16-colour screen they make.
     std::ostringstream warnings;
-    Joined joined = JoinPlaneFiles(c.view_files, choices, warnings);
+    Joined joined = JoinPlaneFiles(c.view_files, ReadPlanes(c.view_files, choices), warnings);
     shown.kind = &Ega16PlaneKind();
     shown.palette = Colours(Ega16Kind(), EgaDefaultColours(), choices);
     shown.reading.screen = joined.screen;

@@ -21,7 +21,7 @@ class Ega16Plane final : public Kind {
  public:
   Ega16Plane()
       : Kind({"ega16-plane",
-              "one bit plane of a 640-wide 16-colour screen, a file a plane (A000, 80 bytes a row)",
+              "a bit plane of the 640-pixel 16-colour screen (A000, 80 bytes a row)",
               kEgaScreen, 1, 2, false, ModeColours::kCgaTwo, false, kPlaneSegment}) {}
 
   Identification Identify(const BsaveFile& file, const ReadOptions& options) const override {
