@@ -20,8 +20,7 @@ constexpr int kMostRows = 819;
 class Ega16Plane final : public Kind {
  public:
   Ega16Plane()
-      : Kind({"ega16-plane",
-              "a bit plane of the 640-pixel 16-colour screen (A000, 80 bytes a row)",
+      : Kind({"ega16-plane", "a bit plane of the 640-pixel 16-colour screen (A000, 80 bytes a row)",
               kEgaScreen, 1, 2, false, ModeColours::kCgaTwo, false, kPlaneSegment}) {}
 
   Identification Identify(const BsaveFile& file, const ReadOptions& options) const override {
