@@ -289,8 +289,8 @@ std::optional<std::string> NotAPlane(const std::vector<std::string>& names,
   for (std::size_t i = 0; i < names.size(); ++i)
     if (guesses[i].kind != &Ega16PlaneKind())
       return names[i] + ": read as " + std::string(guesses[i].kind->name()) +
-             ", not as one plane of a screen; topng takes one IN, or the files of one "
-             "picture's planes (NAME.BP0 to NAME.BP3) to join";
+             ", not as one plane of a screen: give one file, or the files of one picture's "
+             "planes (NAME.BP0 to NAME.BP3) to join";
   return std::nullopt;
 }
 
