@@ -158,7 +158,7 @@ Reading BlockKind::Read(const BsaveFile& file, const ReadOptions& options) const
   }
   const Image& first = reading.images.front();
   reading.missing = first.short_by;
-  reading.exact = reading.missing == 0 && Fills(sheet, data.size() - located->first);
+  reading.exact = reading.missing == 0 && Fills(sheet, data.size());
 
   const std::vector<Image>& images = reading.images;
   const bool several = images.size() > 1;
