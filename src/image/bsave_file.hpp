@@ -81,5 +81,7 @@ void WriteOutputFiles(std::span<const FileToWrite> files,
                       std::span<const std::filesystem::path> inputs);
 void WriteOutputFiles(std::span<const FileToWrite> files,
                       std::initializer_list<std::filesystem::path> inputs);
+void WriteOutputFiles(std::span<const FileToWrite> files,
+                      std::span<const std::filesystem::path> inputs);
 
 }  // namespace korvanel::image

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "pc/keyboard.hpp"
+
 namespace korvanel::front {
 namespace {
 

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "pc/program_end.hpp"
+#include "pc/text_screen.hpp"
 
 namespace korvanel::front {
 

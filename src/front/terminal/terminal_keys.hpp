@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "pc/keyboard.hpp"
+#include "pc/keys.hpp"
 
 namespace korvanel::front {
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "front/terminal/cp437.hpp"
+#include "pc/text_screen.hpp"
 
 namespace korvanel::front {
 
