@@ -1,7 +1,7 @@
 # The libraries of the layers under src/, one a folder, as both the native build
 # (src/CMakeLists.txt) and the web page's (src/front/web/CMakeLists.txt) define them.
-# Dependencies point down only. Where libpng is not there (the web page: the browser decodes
-# PNGs itself) the PNG code is left out; nothing the page links calls it.
+# Dependencies point down only. Where libpng is not there (the web page: its script decodes
+# PNGs as libpng does) the PNG code is left out; nothing the page links calls it.
 set(korvanel_src ${CMAKE_CURRENT_LIST_DIR})
 
 function(korvanel_layer name)
