@@ -1,6 +1,7 @@
 #include "front/core/image_tool.hpp"
 
 #include "front/core/tutorial_buffers.hpp"
+#include "image/kinds/kinds.hpp"
 #include "pc/fonts.hpp"
 
 namespace korvanel::front {
@@ -18,21 +19,11 @@ Error InFile(std::string_view name, const Error& error) {
 
 }  // namespace
 
-ReadOptions ReadOptionsOf(const ImageChoices& choices) {
+ReadOptions ImageChoices::ToolReading() {
   ReadOptions read;
-  read.stride = choices.stride;
-  read.cga = choices.cga;
   read.font = pc::kFont8x14;
   read.buffers = TutorialBuffers();
   return read;
-}
-
-std::string InfoReport(std::string_view name, const BsaveFile& file, const ImageChoices& choices) {
-  return DescribeImageFile(std::string(name), file, ReadOptionsOf(choices), choices.kind);
-}
-
-Guess ReadPictures(const BsaveFile& file, const ImageChoices& choices) {
-  return GuessKind(file, ReadOptionsOf(choices), choices.kind);
 }
 
 Palette ChosenColours(const Kind& kind, const Palette& own, const ImageChoices& choices) {
@@ -52,10 +43,19 @@ Palette ChosenColours(const Kind& kind, const Palette& own, const ImageChoices& 
 }
 
 std::vector<std::uint8_t> PictureAsPng(const Guess& guess, std::size_t index,
-                                       const ImageChoices& choices, ToPngOptions options) {
+                                       const ImageChoices& choices, ToPngOptions options,
+                                       bool whole_screen) {
   options.palette = ChosenColours(*guess.kind, guess.reading.palette, choices);
-  options.screen = guess.kind->screen();
-  return PngFromPicture(guess.reading.images.at(index).picture, options);
+  options.screen = guess.reading.screen;
+  const Image& image = guess.reading.images.at(index);
+  const Kind& kind = *guess.kind;
+  if (!whole_screen || kind.is_block() || &kind == &PaletteFileKind())
+    return PngFromPicture(image.picture, options);
+  Picture screen(guess.reading.screen.width, guess.reading.screen.height);
+  for (int y = 0; y < image.picture.height && image.top + y < screen.height; ++y)
+    for (int x = 0; x < image.picture.width && image.left + x < screen.width; ++x)
+      screen.at(image.left + x, image.top + y) = image.picture.at(x, y);
+  return PngFromPicture(screen, options);
 }
 
 std::string PictureFileName(std::string_view name, std::size_t index, std::size_t count) {
@@ -71,8 +71,9 @@ FromPngPlan PlanFromPng(const FromPngChoices& choices) {
   plan.kind = &kind;
   FromPngOptions& options = plan.options;
   options.kind = &kind;
-  options.cga = choices.reading.cga;
-  options.palette = ChosenColours(kind, kind.DefaultPalette(choices.reading.cga), choices.reading);
+  options.cga = choices.reading.read.cga;
+  options.palette =
+      ChosenColours(kind, kind.DefaultPalette(choices.reading.read.cga), choices.reading);
   options.dither = choices.dither;
   options.background = choices.background;
   options.mask = choices.mask;
@@ -120,8 +121,10 @@ MadeFile MakeImageFile(std::string_view name, std::span<const std::uint8_t> png,
   return made;
 }
 
-std::vector<std::string> UsingLines(const MadeFile& made, std::string_view file_name) {
-  return made.kind->BasicLines(file_name, made.file.size() - kBsaveHeaderBytes);
+std::vector<std::string> UsingLines(const MadeFile& made, std::string_view file_name,
+                                    std::string_view mask_name) {
+  return made.kind->BasicLines(file_name, made.file.size() - kBsaveHeaderBytes,
+                               made.mask ? mask_name : std::string_view());
 }
 
 }  // namespace korvanel::front

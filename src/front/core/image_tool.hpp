@@ -26,24 +26,17 @@ class BadChoice : public image::Error {
   using Error::Error;
 };
 
-// How files are read and coloured: --mode, --stride, --cga-palette, --palette, --palette-file.
+// How files are read and coloured: --mode, --stride and --cga-palette (in `read`), --palette,
+// --palette-file.
 struct ImageChoices {
   const image::Kind* kind = nullptr;  // nullptr: the kind guessed
-  std::optional<std::size_t> stride;
-  image::CgaPalette cga;
+  image::ReadOptions read = ToolReading();
   std::optional<std::vector<std::uint8_t>> palette;  // 16 palette values 0-63
   std::optional<image::Palette> palette_file;        // over the kind's first colours
+
+  // Reading with the PC's 8 x 14 font and the tutorial's buffers, as bax reads.
+  static image::ReadOptions ToolReading();
 };
-
-// The reading options of the choices, with the PC's 8 x 14 font and the tutorial's buffers.
-image::ReadOptions ReadOptionsOf(const ImageChoices& choices);
-
-// `bax info`'s report on one file of that name.
-std::string InfoReport(std::string_view name, const image::BsaveFile& file,
-                       const ImageChoices& choices);
-
-// The kind of the file and its pictures, as topng and view read it; throws Error.
-image::Guess ReadPictures(const image::BsaveFile& file, const ImageChoices& choices);
 
 // The kind's own colours with the chosen ones over them; throws Error for a --palette of 16
 // colours on a kind of other than 16.
@@ -51,9 +44,11 @@ image::Palette ChosenColours(const image::Kind& kind, const image::Palette& own,
                              const ImageChoices& choices);
 
 // topng: picture `index` of a reading as a PNG, in the chosen colours, at `options`' scale
-// and shape (its palette and screen are the reading's).
+// and shape (its palette and screen are the reading's); with `whole_screen`, a part of a
+// screen on the whole of it at its place, the rest colour 0.
 std::vector<std::uint8_t> PictureAsPng(const image::Guess& guess, std::size_t index,
-                                       const ImageChoices& choices, image::ToPngOptions options);
+                                       const ImageChoices& choices, image::ToPngOptions options,
+                                       bool whole_screen = false);
 
 // The name topng --out-dir gives picture `index` of the `count` of file `name`: NAME.png
 // alone, NAME-1.png, NAME-2.png, ... of several.
@@ -92,7 +87,9 @@ struct MadeFile {
 MadeFile MakeImageFile(std::string_view name, std::span<const std::uint8_t> png,
                        const FromPngPlan& plan);
 
-// The BASIC lines that use the made file under the name `file_name`: SCREEN, DIM, BLOAD, PUT.
-std::vector<std::string> UsingLines(const MadeFile& made, std::string_view file_name);
+// The BASIC lines that use the made file under the name `file_name` (its mask under the name
+// `mask_name`, when there is one): SCREEN, DIM, BLOAD, PUT.
+std::vector<std::string> UsingLines(const MadeFile& made, std::string_view file_name,
+                                    std::string_view mask_name = {});
 
 }  // namespace korvanel::front

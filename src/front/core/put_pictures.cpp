@@ -26,7 +26,7 @@ Error InFile(std::string_view name, const Error& error) {
 
 // "SCREEN 13" from the line that sets the kind's mode, or nothing.
 std::string ScreenStatement(const image::Kind& kind) {
-  const std::vector<std::string> lines = kind.BasicLines("A.BAX", 4);
+  const std::vector<std::string> lines = kind.BasicLines("A.BAX", 4, {});
   if (lines.empty()) return {};
   const std::size_t at = lines.front().rfind("SCREEN");
   return at == std::string::npos ? std::string() : lines.front().substr(at);
@@ -69,7 +69,7 @@ PutPicture ReadPutPicture(std::string_view name, const image::BsaveFile& file,
   const image::Kind& kind = *guess.kind;
   const std::string named(name);
   if (&kind != &image::TutorialKind()) {
-    if (kind.BasicLines("A.BAX", 4).empty())
+    if (kind.BasicLines("A.BAX", 4, {}).empty())
       throw Error(named + ": " + std::string(kind.title()) + " is no picture");
     std::string problem = named + ": bax put draws on the EGA's 640x350 16-colour screen; a " +
                           std::string(kind.name()) + (kind.is_block() ? " block" : " screen dump");

@@ -35,7 +35,7 @@ ImageChoices ChoicesOf(std::string_view mode, std::string_view cga) {
     choices.kind = image::FindKind(mode);
     if (choices.kind == nullptr) throw BadChoice("--mode: no kind " + std::string(mode));
   }
-  choices.cga = Lookup(kCgaPalettes, cga, "--cga-palette");
+  choices.read.cga = Lookup(kCgaPalettes, cga, "--cga-palette");
   return choices;
 }
 
@@ -138,8 +138,9 @@ PageAnswer ReadForPage(std::string_view name, std::span<const std::uint8_t> star
         start.first(std::min(start.size(), image::kBsaveHeaderBytes + image::kBsaveMaxData)));
     image::CountTrailing(file, std::max(size, start.size()));
     PageAnswer answer;
-    const std::string report = InfoReport(name, file, choices);
-    const image::Guess guess = ReadPictures(file, choices);
+    const std::string report =
+        image::DescribeImageFile(std::string(name), file, choices.read, choices.kind);
+    const image::Guess guess = image::GuessKind(file, choices.read, choices.kind);
     image::ToPngOptions options;
     options.aspect = reading.aspect;
     options.scale = std::clamp(reading.scale, 1, 8);
@@ -153,9 +154,9 @@ PageAnswer ReadForPage(std::string_view name, std::span<const std::uint8_t> star
       answer.files.push_back(PictureAsPng(guess, i, choices, options));
     }
     const image::Kind& kind = *guess.kind;
-    const image::ScreenShape screen = kind.screen();
+    const image::ScreenShape screen = guess.reading.screen;
     std::vector<std::string> basic;
-    if (!guess.reading.images.empty()) basic = kind.BasicLines(name, file.data.size());
+    if (!guess.reading.images.empty()) basic = kind.BasicLines(name, file.data.size(), {});
     answer.json = JsonObject()
                       .Text("name", name)
                       .Text("report", report)
@@ -200,7 +201,7 @@ PageAnswer MakeForPage(std::string_view name, std::span<const std::uint8_t> png,
         .Number("width", made.width)
         .Number("height", made.height)
         .Number("bytes", static_cast<long long>(made.file.size()))
-        .Texts("basic", UsingLines(made, file));
+        .Texts("basic", UsingLines(made, file, stem + "-MASK.BAX"));
     PageAnswer answer{json.Done(), {std::move(made.file)}};
     if (made.mask) answer.files.push_back(std::move(*made.mask));
     return answer;
