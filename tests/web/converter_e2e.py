@@ -20,20 +20,16 @@ import base64
 import io
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import zipfile
-import zlib
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from web_support import OVERFLOW_SCRIPT, fail, serve, until, write_png
+from web_support import OVERFLOW_SCRIPT, chromium, encode_png, fail, serve, until
 
 site, single, bax, assets, shared = (os.path.abspath(a) for a in sys.argv[1:6])
 work = tempfile.mkdtemp(prefix="korvanel-converter-")
@@ -64,16 +60,7 @@ def bax_errors(stderr):
 
 server, base = serve(os.path.dirname(site))
 site_url = base + "/" + os.path.basename(site)
-options = webdriver.ChromeOptions()
-for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             "--window-size=1024,768", "--user-data-dir=" + os.path.join(work, "profile")]:
-    options.add_argument(flag)
-if hasattr(os, "geteuid") and os.geteuid() == 0:
-    options.add_argument("--no-sandbox")  # Chromium will not start as root without it
-options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
-driver = webdriver.Chrome(service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"),
-                          options=options)
+driver = chromium(os.path.join(work, "profile"))
 driver.set_script_timeout(120)
 
 
@@ -260,28 +247,24 @@ if drawn:
 
 picture_png = os.path.join(work, "picture.png")
 run([bax, "topng", os.path.join(assets, "HOVRAT.BAX"), picture_png])
-# A picture with parts that are not there, in colours of no palette: each option shows.
+# Pictures in colours of no palette, so that each option shows: opaque, with its left half
+# not there, the same at 16 bits a sample and interlaced, and a palette with a clear colour.
+def colour(x, y):
+    return (x * 6 % 256, y * 8 % 256, (x + y) * 5 % 256)
+
+
 clear_png = os.path.join(work, "clear.png")
-rgb = bytearray()
-for y in range(30):
-    for x in range(44):
-        rgb += bytes((x * 6 % 256, y * 8 % 256, (x + y) * 5 % 256))
-write_png(clear_png, 44, 30, bytes(rgb))
+encode_png(clear_png, 44, 30, 2, 8, colour)
+alpha_png = os.path.join(work, "alpha.png")
+encode_png(alpha_png, 44, 30, 6, 8, lambda x, y: colour(x, y) + ((0 if x < 22 else 255),))
+deep_png = os.path.join(work, "deep.png")
+encode_png(deep_png, 44, 30, 6, 16, lambda x, y: tuple(c * 257 + x for c in colour(x, y)) +
+           ((0 if x < 22 else 65535 - y),), interlaced=True)
+indexed_png = os.path.join(work, "indexed.png")
+encode_png(indexed_png, 44, 30, 3, 4, lambda x, y: ((x // 3 + y) % 16,),
+           palette=[v for i in range(16) for v in colour(i * 3, i)], transparency=[0, 128])
 with open(clear_png, "rb") as f:
     data = f.read()
-# The same picture with an alpha channel: the left half not there.
-rows = b"".join(b"\0" + b"".join(bytes(rgb[(y * 44 + x) * 3:(y * 44 + x) * 3 + 3]) +
-                                 bytes((0 if x < 22 else 255,)) for x in range(44)) for y in range(30))
-
-
-def chunk(tag, body):
-    return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body))
-
-
-alpha_png = os.path.join(work, "alpha.png")
-with open(alpha_png, "wb") as f:
-    f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 44, 30, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 broken_png = os.path.join(work, "broken.png")
 with open(broken_png, "wb") as f:
     f.write(data[:len(data) // 2])
@@ -292,6 +275,10 @@ MAKING = [
     ("ordered dither", clear_png, {"make-dither": "ordered"}, ["--dither", "ordered"]),
     ("Floyd-Steinberg", clear_png, {"make-dither": "floyd"}, ["--dither", "floyd"]),
     ("Atkinson", alpha_png, {"make-dither": "atkinson"}, ["--dither", "atkinson"]),
+    ("16 bits a sample, interlaced", deep_png, {}, []),
+    ("16 bits and a mask", deep_png, {"make-mask": True, "make-dither": "floyd"},
+     ["--mask", "MASK", "--dither", "floyd"]),
+    ("a palette with clear colours", indexed_png, {"make-background": "4"}, ["--background", "4"]),
     ("a mask", alpha_png, {"make-mask": True}, ["--mask", "MASK"]),
     ("square pixels", clear_png, {"make-aspect": True}, ["--aspect"]),
     ("fits a buffer", picture_png, {"make-fits": "HeadlineBlock"}, ["--fits", "HeadlineBlock"]),
