@@ -258,7 +258,7 @@ encode_png(clear_png, 44, 30, 2, 8, colour)
 alpha_png = os.path.join(work, "alpha.png")
 encode_png(alpha_png, 44, 30, 6, 8, lambda x, y: colour(x, y) + ((0 if x < 22 else 255),))
 deep_png = os.path.join(work, "deep.png")
-encode_png(deep_png, 44, 30, 6, 16, lambda x, y: tuple(c * 257 + x for c in colour(x, y)) +
+encode_png(deep_png, 44, 30, 6, 16, lambda x, y: tuple(min(65535, c * 257 + x) for c in colour(x, y)) +
            ((0 if x < 22 else 65535 - y),), interlaced=True)
 indexed_png = os.path.join(work, "indexed.png")
 encode_png(indexed_png, 44, 30, 3, 4, lambda x, y: ((x // 3 + y) % 16,),
