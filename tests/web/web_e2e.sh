@@ -19,7 +19,7 @@ here=$(dirname "$0")
 # The shared collections of real files lie beside the source tree.
 /usr/bin/python3 "$here/converter_e2e.py" "$web_build/site" "$web_build/single/korvanel.html" \
   "$bax" "$source_dir/assets" "$source_dir/../shared" || exit 1
-/usr/bin/python3 "$here/web_firefox.py" "$web_build/site" "$korvanel" "$source_dir/assets"
+/usr/bin/python3 "$here/web_firefox.py" "$web_build/site" "$korvanel" "$source_dir/assets" "$bax"
 status=$?
 [ "$status" = 77 ] && exit 0  # no Firefox here: Chromium alone
 exit "$status"
