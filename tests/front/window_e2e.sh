@@ -107,14 +107,16 @@ code=$?
 
 # Alt+Enter is the window's own. Fullscreen needs a window manager to grant it.
 if command -v openbox >/dev/null; then
-  openbox >/dev/null 2>&1 &
+  # Its startup command runs once it manages the screen; a window mapped before then may
+  # never be mapped at all.
+  openbox --startup "touch $work/openbox-started" >/dev/null 2>&1 &
   wm=$!
-  "$helper" wm 60 || fail "openbox did not start"
+  wait_for "$work/openbox-started" || fail "openbox did not start"
 fi
 KORVANEL_WINDOW_DRAW=surface "$korvanel" --window --scale 1 --dir "$images" --shots "$work/alt" \
   >"$work/out" 2>&1 &
 pid=$!
-wait_for "$work/alt/01.png" || fail "no first wait in the Alt+Enter run"
+wait_for "$work/alt/01.png" || fail "no first wait in the Alt+Enter run: $(cat "$work/out")"
 win=$(xdotool search --sync --name '^korvanel$' | head -1)
 xdotool windowfocus --sync "$win"
 size() { eval "$(xdotool getwindowgeometry --shell "$win")"; echo "${WIDTH}x$HEIGHT"; }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "front/core/frame.hpp"
 #include "pc/program_end.hpp"

@@ -42,6 +42,8 @@ void GoneWindowErrors::WindowGoes(SDL_Window* window) {
     WindowGoes(info.info.x11.window);
 }
 
-void GoneWindowErrors::WindowGoes(unsigned long x_window) { going_window.store(x_window); }
+void GoneWindowErrors::WindowGoes(unsigned long x_window) {
+  going_window.store(x_window);
+}
 
 }  // namespace korvanel::front

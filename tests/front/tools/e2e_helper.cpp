@@ -12,9 +12,6 @@
 //   e2e_helper close WINDOW                     asks the window to close, as a window
 //                                               manager's close button does
 //   e2e_helper pixel IMAGE.png X Y              the red, green and blue of one pixel
-//   e2e_helper wm SECONDS                       waits up to SECONDS for a window manager to
-//                                               run (its check window named on the root
-//                                               window), exit 0 when one does, 1 when not
 #include <png.h>
 
 #include <chrono>
@@ -37,7 +34,6 @@
 #include "support/tiny_images.hpp"
 
 // Last: Xlib's macros (CursorShape among them) would clash with the PC's names.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -157,22 +153,6 @@ std::string Difference(const Picture& window, const Picture& shot, Aspect aspect
          std::to_string(window.height) + " window; " + first;
 }
 
-// Whether a window manager has taken over the screen: it names its check window on the root.
-bool WindowManagerRuns(Display* display) {
-  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-  if (check == None) return false;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  const bool named =
-      XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
-                         &format, &count, &after, &data) == Success &&
-      type == XA_WINDOW && count == 1;
-  if (data != nullptr) XFree(data);
-  return named;
-}
-
 std::optional<Aspect> AspectNamed(std::string_view name) {
   if (name == "4:3") return Aspect::kFourThree;
   if (name == "square") return Aspect::kSquare;
@@ -184,7 +164,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: e2e_helper images DIR | word OUT.BAX TEXT | match WINDOW SHOT.png ASPECT "
                "SECONDS |\n"
-               "       grab WINDOW OUT.png | close WINDOW | pixel IMAGE.png X Y | wm SECONDS\n");
+               "       grab WINDOW OUT.png | close WINDOW | pixel IMAGE.png X Y\n");
   return 2;
 }
 
@@ -278,22 +258,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   if ((command != "match" || argc != 6) && (command != "grab" || argc != 4) &&
-      (command != "close" || argc != 3) && (command != "wm" || argc != 3))
+      (command != "close" || argc != 3))
     return Usage();
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "e2e_helper: no display\n");
     return 2;
-  }
-  if (command == "wm") {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[2]));
-    do {
-      if (WindowManagerRuns(display)) return 0;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    } while (std::chrono::steady_clock::now() < deadline);
-    std::fprintf(stderr, "e2e_helper: no window manager runs\n");
-    return 1;
   }
   const Window window = std::strtoul(argv[2], nullptr, 0);
   if (command == "close") {
