@@ -16,6 +16,10 @@ bool ignore_checksums = false;  // only ever set by the fuzz target
 
 constexpr std::array<std::uint8_t, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::uint32_t kMaxChunkLength = 0x7FFFFFFF;
+// The most pixels a picture may have, whatever the caller's limits: 8192 x 8192, whose image
+// data (at most 8 bytes a pixel) a 32-bit address space still holds, so that the web page's
+// reader takes and refuses exactly what the native one does.
+constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 26;
 
 enum ColourType : int { kGrey = 0, kRgb = 2, kPalette = 3, kGreyAlpha = 4, kRgbAlpha = 6 };
 
@@ -52,9 +56,12 @@ struct Header {
     }
   }
   int pixel_bits() const { return channels() * depth; }
-  // The bytes of a row of `pixels`, and how far back Sub, Average and Paeth look.
+  // The bytes of a row of `pixels` (counted in 64 bits: a row of 2^26 pixels of 64 bits
+  // holds 2^29 bytes, but its bits would not fit 32), and how far back Sub, Average and
+  // Paeth look.
   std::size_t row_bytes(std::uint32_t pixels) const {
-    return (static_cast<std::size_t>(pixels) * static_cast<std::size_t>(pixel_bits()) + 7) / 8;
+    return static_cast<std::size_t>(
+        (std::uint64_t{pixels} * static_cast<std::uint64_t>(pixel_bits()) + 7) / 8);
   }
   std::size_t filter_step() const {
     return static_cast<std::size_t>(std::max(1, pixel_bits() / 8));
@@ -97,6 +104,9 @@ Header ReadHeader(std::span<const std::uint8_t> data) {
   if (data[12] > 1)
     Unreadable("interlace method " + std::to_string(data[12]) + " is none of PNG's");
   h.interlaced = data[12] == 1;
+  if (std::uint64_t{h.width} * h.height > kMaxPixels)
+    Unreadable(std::to_string(h.width) + "x" + std::to_string(h.height) +
+               " pixels are more than this reader takes (" + std::to_string(kMaxPixels) + ")");
   return h;
 }
 
@@ -159,9 +169,9 @@ Chunks ReadChunks(std::span<const std::uint8_t> bytes, int max_width, int max_he
       // Only a palette picture's palette is used: the others' is a suggestion for displays
       // of fewer colours, and a grey picture's is not allowed (and ignored).
       if (h.colour_type == kPalette && !in_image_data && !image_data_ended) {
-        if (length == 0 || length % 3 != 0 || length / 3 > (1u << h.depth))
-          Unreadable("a palette of " + std::to_string(length) + " bytes for " +
-                     std::to_string(h.depth) + "-bit pixels");
+        // More colours than the depth reaches are allowed, and never used.
+        if (length == 0 || length % 3 != 0 || length / 3 > 256)
+          Unreadable("a palette of " + std::to_string(length) + " bytes");
         chunks.palette = data;
       }
     } else if (type == "tRNS") {
@@ -279,8 +289,10 @@ class PixelReader {
       alpha_ = t;
     } else {
       keyed_ = true;
+      // A value beyond a low depth's range is taken in its low bits.
+      const std::uint32_t mask = h_.depth < 8 ? (1u << h_.depth) - 1 : 0xFFFF;
       for (std::size_t i = 0; i < t.size() / 2; ++i)
-        key_[i] = static_cast<std::uint16_t>(t[2 * i] << 8 | t[2 * i + 1]);
+        key_[i] = static_cast<std::uint16_t>((t[2 * i] << 8 | t[2 * i + 1]) & mask);
     }
   }
 
