@@ -192,29 +192,29 @@ var Module = (function () {
   });
   screen.addEventListener('pointerdown', () => screen.focus());
 
-  // The visitor's own picture: a PNG is decoded here and converted by the image tool's own
-  // code in the PC's module; a BSAVE file goes there as it is. Either must fit the chosen
-  // buffer; then the run starts again with it in that buffer's file's place.
+  // The visitor's own picture: the file goes to the PC's module as it is, where bax's own
+  // code reads it (a PNG made into a block as `bax frompng` makes it, a BSAVE file taken as
+  // it is). Either must fit the chosen buffer; then the run starts again with it in that
+  // buffer's file's place.
   function say(text, isError) {
     pictureError.textContent = isError ? text : '';
     if (isError) return;
     dim.textContent = text;
   }
-  function convert(name, index, pixels, width, height) {
-    const size = pixels === null ? 0 : pixels.length;
-    const at = size > 0 ? Module._malloc(size) : 0;
-    if (size > 0) Module.HEAPU8.set(pixels, at);
-    const fits = withStrings([name], (n) => Module._korvanel_own_picture(n, index, at, width, height));
-    if (at !== 0) Module._free(at);
+  function convert(name, index, bytes) {
+    const at = Module._malloc(Math.max(1, bytes.length));
+    Module.HEAPU8.set(bytes, at);
+    const fits = withStrings([name], (n) => Module._korvanel_own_picture(n, index, at, bytes.length));
+    Module._free(at);
     const text = Module.UTF8ToString(Module._korvanel_own_text());
     if (!fits) {
       say(text, true);
       return;
     }
     const file = Module._korvanel_own_file();
-    const bytes = Module.HEAPU8.slice(file, file + Module._korvanel_own_file_size());
+    const made = Module.HEAPU8.slice(file, file + Module._korvanel_own_file_size());
     if (download.href) URL.revokeObjectURL(download.href);
-    download.href = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+    download.href = URL.createObjectURL(new Blob([made], {type: 'application/octet-stream'}));
     download.download = name.replace(/\.[^.]*$/, '') + '.BAX';
     download.hidden = false;
     say(text, false);
@@ -223,34 +223,7 @@ var Module = (function () {
   }
   async function takePicture(file) {
     pictureError.textContent = '';
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    const index = Number(place.value);
-    const png = [0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A];
-    if (bytes.length > 0 && bytes[0] === 0xFD) {
-      convert(file.name, index, bytes, bytes.length, 0);
-    } else if (bytes.length >= 8 && png.every((b, i) => bytes[i] === b)) {
-      let bitmap;
-      try {
-        bitmap = await createImageBitmap(new Blob([bytes]), {premultiplyAlpha: 'none',
-                                                            colorSpaceConversion: 'none'});
-      } catch (e) {
-        say(file.name + ': not a readable PNG', true);
-        return;
-      }
-      const {width, height} = bitmap;
-      if (width > kWidth || height > kHeight) {
-        convert(file.name, index, null, width, height);
-        return;
-      }
-      const canvas = document.createElement('canvas');
-      canvas.width = width;
-      canvas.height = height;
-      const drawing = canvas.getContext('2d', {willReadFrequently: true});
-      drawing.drawImage(bitmap, 0, 0);
-      convert(file.name, index, drawing.getImageData(0, 0, width, height).data, width, height);
-    } else {
-      say(file.name + ': neither a PNG nor a BSAVE file', true);
-    }
+    convert(file.name, Number(place.value), new Uint8Array(await file.arrayBuffer()));
   }
   chooser.addEventListener('change', () => {
     if (chooser.files.length > 0) takePicture(chooser.files[0]);
