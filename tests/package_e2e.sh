@@ -3,9 +3,9 @@
 # Debian 12 made with debootstrap (when it is installed; KORVANEL_FRESH_DEBIAN=0 leaves it
 # out), and into this machine itself, removed again afterwards unless it was installed
 # before. Otherwise: its dependencies resolved by apt (simulated) and its files unpacked into
-# a scratch root. Each time the installed programs run from a folder of their own: a whole
-# headless run, --start and --picture, bax on an installed picture, the frontend modules'
-# libraries all there, the manual pages readable.
+# a scratch root. Its dependencies hold no PNG library. Each time the installed programs run
+# from a folder of their own: a whole headless run, --start and --picture, bax on an
+# installed picture, the frontend modules' libraries all there, the manual pages readable.
 # usage: package_e2e.sh KORVANEL_DEB
 set -u
 deb=$(realpath "$1")
@@ -50,6 +50,10 @@ installed_programs_run() {
     man -l "$host_root/usr/share/man/$page" >/dev/null 2>&1 || fail "$where: man -l $page"
   done
 }
+
+# PNGs are read and written by the programs' own code: the package needs no PNG library.
+depends=$(dpkg-deb -f "$deb" Depends) || fail "dpkg-deb -f Depends"
+case $depends in *libpng*) fail "the package depends on libpng: $depends" ;; esac
 
 ran=
 if [ "$(id -u)" = 0 ]; then

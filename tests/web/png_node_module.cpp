@@ -28,7 +28,8 @@ std::vector<std::uint8_t> Read(const std::string& path) {
 
 void Write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out.flush()) throw image::Error("cannot write " + path);
 }
 
@@ -66,7 +67,8 @@ int main(int argc, char** argv) {
       Write(argv[i + 1], command == "frompng" ? FromPng(bytes) : ToPng(bytes));
     } catch (const std::exception& error) {
       const std::string what = error.what();
-      std::fprintf(stderr, "bax: %s\n", (what.starts_with(in + ":") ? what : in + ": " + what).c_str());
+      std::fprintf(stderr, "bax: %s\n",
+                   (what.starts_with(in + ":") ? what : in + ": " + what).c_str());
       status = 1;
     }
   }
