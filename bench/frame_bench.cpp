@@ -1,9 +1,11 @@
 // Frame conversion (planar screen or text cells to RGB or XRGB) beside its physical bound, a
-// plain copy of the same output bytes. Every conversion path this CPU runs is timed; the
-// figure that counts is each time's ratio to BM_CopyOutputBytes of its layout in the same
+// plain copy of the same output bytes. Every conversion path this CPU runs is checked against
+// the portable one and timed, and a line on standard error names the paths it cannot run;
+// the figure that counts is each time's ratio to BM_CopyOutputBytes of its layout in the same
 // run.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -85,14 +87,57 @@ void Register(const std::string& what, const front::FrameConversion& c) {
                                &c);
 }
 
+// Whether the path gives the portable path's bytes for both screens in both layouts.
+bool SameAsPortable(const front::FrameConversion& c) {
+  const front::FrameConversion& portable = front::FrameConversions().front();
+  auto same = [&](pc::Pc& machine) {
+    const pc::ScreenView view = machine.Screen();
+    std::vector<std::uint8_t> rgb(front::kFramePixels * 3), want_rgb(rgb.size());
+    std::vector<std::uint32_t> xrgb(front::kFramePixels), want_xrgb(xrgb.size());
+    c.rgb(view, front::RgbFrame(rgb.data(), rgb.size()));
+    portable.rgb(view, front::RgbFrame(want_rgb.data(), want_rgb.size()));
+    c.xrgb(view, front::XrgbFrame(xrgb.data(), xrgb.size()));
+    portable.xrgb(view, front::XrgbFrame(want_xrgb.data(), want_xrgb.size()));
+    return rgb == want_rgb && xrgb == want_xrgb;
+  };
+  RandomScreen graphics;
+  TextScreen text;
+  return same(graphics.machine) && same(text.machine);
+}
+
+std::string Names(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text.empty() ? "none" : text;
+}
+
+// Each path is checked against the portable one before it is timed, and the paths this CPU
+// cannot run are named, in one line before the figures.
 [[maybe_unused]] const bool kPathsRegistered = [] {
+  std::vector<std::string> timed, lacking, wrong;
   for (const front::FrameConversion& c : front::FrameConversions()) {
-    if (!c.runs()) continue;
+    if (!c.runs()) {
+      lacking.emplace_back(c.name);
+      continue;
+    }
+    if (!SameAsPortable(c)) {
+      wrong.emplace_back(c.name);
+      continue;
+    }
+    timed.emplace_back(c.name);
     Register<RandomScreen, front::RgbFrame>("GraphicsFrame", c);
     Register<TextScreen, front::RgbFrame>("TextFrame", c);
     Register<RandomScreen, front::XrgbFrame>("GraphicsFrameXrgb", c);
     Register<TextScreen, front::XrgbFrame>("TextFrameXrgb", c);
   }
+  std::fprintf(
+      stderr,
+      "frame conversion paths verified and timed on this CPU: %s; NOT timed (CPU lacks "
+      "them): %s%s\n",
+      Names(timed).c_str(), Names(lacking).c_str(),
+      wrong.empty()
+          ? ""
+          : ("; NOT timed, other pixels than the portable path's: " + Names(wrong)).c_str());
   return true;
 }();
 

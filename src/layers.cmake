@@ -22,11 +22,16 @@ korvanel_layer(image)
 # command line, loads no modules and takes no shots.
 file(GLOB korvanel_core_sources CONFIGURE_DEPENDS ${korvanel_src}/front/core/*.cpp)
 if(EMSCRIPTEN)
-  list(FILTER korvanel_core_sources EXCLUDE REGEX "/(options|screen_host|headless|shots)\\.cpp$")
+  list(FILTER korvanel_core_sources EXCLUDE REGEX
+    "/(options|command_line|standard_output|screen_host|headless|shots)\\.cpp$")
 endif()
 add_library(korvanel_front_core STATIC ${korvanel_core_sources})
 target_include_directories(korvanel_front_core PUBLIC ${korvanel_src})
 target_link_libraries(korvanel_front_core PUBLIC korvanel_script korvanel_pc korvanel_image)
+# Both programs' command lines are read with CLI11 (header only), through the core.
+if(NOT EMSCRIPTEN)
+  target_link_libraries(korvanel_front_core PUBLIC CLI11::CLI11)
+endif()
 
 # What the web page does that needs no browser (its key map, the visitor's own picture): the
 # page links it, and the native tests do.

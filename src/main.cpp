@@ -3,17 +3,21 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "front/core/command_line.hpp"
 #include "front/core/headless.hpp"
 #include "front/core/key_tokens.hpp"
 #include "front/core/options.hpp"
 #include "front/core/run.hpp"
 #include "front/core/screen_host.hpp"
+#include "front/core/shots.hpp"
+#include "front/core/standard_output.hpp"
 #include "front/core/start.hpp"
 #include "pc/pc.hpp"
 #include "script/pictures.hpp"
@@ -24,8 +28,21 @@ namespace fs = std::filesystem;
 using namespace korvanel;
 
 int BadCommandLine(const std::string& problem) {
-  std::fprintf(stderr, "korvanel: %s\n%s", problem.c_str(), front::kUsage);
+  std::fprintf(stderr, "%s\n", front::BadCommandLine("korvanel", problem).c_str());
   return 2;
+}
+
+// A path the command line names that cannot be used: one line, no usage.
+int BadPath(const std::string& option, const std::string& problem) {
+  std::fprintf(stderr, "korvanel: %s: %s\n", option.c_str(), problem.c_str());
+  return 2;
+}
+
+// The exit code once standard output has been flushed: a write to it that did not arrive
+// makes a run that would have ended well end with 1.
+int Finished(int exit_code) {
+  if (front::FlushedStandardOutput(std::cout, std::cerr, "korvanel")) return exit_code;
+  return exit_code == 0 ? 1 : exit_code;
 }
 
 std::string UpperCase(std::string name) {
@@ -43,8 +60,9 @@ bool Chosen(const front::LaunchOptions& options, std::string_view name) {
 // Whether the folder holds any of the pictures that --picture does not give.
 bool HoldsImageFiles(const fs::path& dir, const front::LaunchOptions& options) {
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    const std::string name = UpperCase(entry.path().filename().string());
+  for (fs::directory_iterator it(dir, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    const std::string name = UpperCase(it->path().filename().string());
     for (const script::TutorialPicture& picture : script::kPictures)
       if (name == picture.file && !Chosen(options, name)) return true;
   }
@@ -74,8 +92,11 @@ fs::path ImageDirectory(const front::LaunchOptions& options) {
 pc::PcConfig ConfigFor(const front::LaunchOptions& options, bool console) {
   pc::PcConfig config;
   config.directory = ImageDirectory(options);
-  for (const front::PictureChoice& choice : options.pictures)
-    config.file_overlay[choice.name] = fs::absolute(choice.file).lexically_normal();
+  for (const front::PictureChoice& choice : options.pictures) {
+    std::error_code ec;
+    const fs::path file = fs::absolute(choice.file, ec);
+    config.file_overlay[choice.name] = (ec ? choice.file : file).lexically_normal();
+  }
   config.stdin_is_console = console;
   config.stdout_is_console = console;
   return config;
@@ -151,17 +172,18 @@ front::ScreenOptions ScreenOptionsFor(const front::LaunchOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  front::HoldStandardStreams();
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string error;
   const auto line = front::ParseCommandLine(args, error);
   if (!line) return BadCommandLine(error);
   if (line->action == front::LaunchAction::kHelp) {
-    std::printf("%s%s\n%s", front::kUsage, front::kHelp, front::kKeyNamesHelp);
-    return 0;
+    std::cout << front::CommandLineHelp();
+    return Finished(0);
   }
   if (line->action == front::LaunchAction::kVersion) {
-    std::printf("korvanel %s\n", KORVANEL_VERSION);
-    return 0;
+    std::cout << "korvanel " << KORVANEL_VERSION << "\n";
+    return Finished(0);
   }
   const front::LaunchOptions& options = line->options;
 
@@ -170,28 +192,27 @@ int main(int argc, char** argv) {
     keys = front::ParseKeyScript(options.keys.value_or(""), error);
     if (!keys) return BadCommandLine(error);
   }
-  if (options.dir && !fs::is_directory(*options.dir)) {
-    return BadCommandLine("--dir " + options.dir->string() + " is not a directory");
+  if (options.dir) {
+    const std::string problem = front::PathProblem(*options.dir, front::PathKind::kFolder);
+    if (!problem.empty()) return BadPath("--dir " + options.dir->string(), problem);
   }
   for (const front::PictureChoice& choice : options.pictures) {
-    std::error_code ec;
-    if (!fs::is_regular_file(choice.file, ec))
-      return BadCommandLine("--picture " + choice.name + "=" + choice.file.string() + ": " +
-                            (fs::exists(choice.file, ec) ? "not a regular file" : "no such file"));
+    const std::string problem = front::PathProblem(choice.file, front::PathKind::kFile);
+    if (!problem.empty())
+      return BadPath("--picture " + choice.name + "=" + choice.file.string(), problem);
   }
   if (options.shots) {
-    std::error_code ec;
-    fs::create_directories(*options.shots, ec);
-    if (!fs::is_directory(*options.shots))
-      return BadCommandLine("cannot make the shots directory " + options.shots->string());
+    const std::string problem = front::MakeShotsFolder(*options.shots);
+    if (!problem.empty()) return BadPath("--shots " + options.shots->string(), problem);
   }
 
-  if (options.frontend == front::Frontend::kHeadless) return RunHeadless(options, std::move(*keys));
+  if (options.frontend == front::Frontend::kHeadless)
+    return Finished(RunHeadless(options, std::move(*keys)));
 
   front::OpenedScreen screen = front::OpenScreenHost(ScreenOptionsFor(options));
   switch (screen.failure) {
     case front::OpenedScreen::Failure::kNone:
-      return RunOnScreen(std::move(screen.host), options);
+      return Finished(RunOnScreen(std::move(screen.host), options));
     case front::OpenedScreen::Failure::kWindow:
       std::fprintf(stderr, "korvanel: %s; to run without a display use --headless (see --help)\n",
                    screen.error.c_str());

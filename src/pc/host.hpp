@@ -16,16 +16,6 @@
 
 namespace korvanel::pc {
 
-// A picture of a mode the EGA has not (256 colours, the CGA's and the Tandy's modes), which
-// a tool shows in place of the PC's screen: width x height colour indexes, row by row, each
-// into palette (8-bit red, green and blue), filling the whole 4:3 screen.
-struct PictureView {
-  int width = 0;
-  int height = 0;
-  std::span<const std::uint8_t> pixels;
-  std::span<const std::uint8_t> palette;  // 3 bytes an index
-};
-
 // What the screen shows, for reading only. Valid until the PC next runs.
 struct ScreenView {
   bool graphics = false;
@@ -35,8 +25,6 @@ struct ScreenView {
   // k; pixel row y starts at word 80 * y. Planes outside plane_mask are not shown.
   std::span<const std::uint32_t> planes;
   std::uint8_t plane_mask = 0x0F;
-  // With graphics: a picture shown in place of the planes, when it has pixels.
-  PictureView picture;
   std::array<std::uint8_t, 16> palette{};  // 6-bit rgbRGB values
   std::uint8_t border = 0;
   // The font the text mode is shown with.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <string>
 
 #include "runtime/runtime.hpp"
 
@@ -64,6 +65,7 @@ void Runtime::GetBlock(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::i
     RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
   }
 
+  loaded_.erase(&buffer);  // its words are the screen's now
   const std::span<std::uint8_t> out = buffer.bytes();
   out[0] = static_cast<std::uint8_t>(width & 0xFF);
   out[1] = static_cast<std::uint8_t>(width >> 8);
@@ -100,15 +102,26 @@ void Runtime::PutBlock(std::int16_t x, std::int16_t y, const ImageBuffer& buffer
   if (buffer.capacity() < 4) RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
   const int width = buffer.word(0);
   const int height = buffer.word(1);
-  if (width == 0 || height == 0 || x < display_.clip_x1 || y < display_.clip_y1 ||
-      x + width - 1 > display_.clip_x2 || y + height - 1 > display_.clip_y2) {
-    RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  if (width == 0 || height == 0)
+    RefuseBlock(buffer, "its block is " + size + " pixels: nothing to draw", site);
+  if (x < display_.clip_x1 || y < display_.clip_y1 || x + width - 1 > display_.clip_x2 ||
+      y + height - 1 > display_.clip_y2) {
+    RefuseBlock(buffer,
+                "its " + size + " block does not fit on the screen at " + std::to_string(x) + "," +
+                    std::to_string(y),
+                site);
   }
   // A header that promises more rows than the buffer holds is refused like an off-screen
   // block, before anything is drawn.
-  if (BlockSize(static_cast<std::size_t>(width), static_cast<std::size_t>(height)) >
-      buffer.capacity()) {
-    RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
+  if (const std::size_t bytes =
+          BlockSize(static_cast<std::size_t>(width), static_cast<std::size_t>(height));
+      bytes > buffer.capacity()) {
+    RefuseBlock(buffer,
+                "its header gives a " + size + " block of " + std::to_string(bytes) +
+                    " bytes, more than the " + std::to_string(buffer.capacity()) +
+                    " of the array it is loaded into",
+                site);
   }
   if (action < PutOr || action > PutXor) RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
 
@@ -150,6 +163,18 @@ void Runtime::PutBlock(std::int16_t x, std::int16_t y, const ImageBuffer& buffer
     }
   }
   RestRegisters(ega);
+}
+
+void Runtime::RefuseBlock(const ImageBuffer& buffer, std::string why, CallSite site) {
+  if (const auto file = loaded_.find(&buffer); file != loaded_.end()) {
+    const LoadedFile& loaded = file->second;
+    if (loaded.length < 4)
+      why = "it holds " + std::to_string(loaded.length) +
+            " bytes, fewer than the 4 of a block's width and height";
+    failed_load_ =
+        FailedLoad{loaded.name, loaded.path, std::move(why), pc::error::kIllegalFunctionCall};
+  }
+  RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
 }
 
 }  // namespace korvanel::runtime

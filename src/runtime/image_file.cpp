@@ -12,8 +12,9 @@ namespace {
 constexpr std::uint8_t kImageFileMagic = 0xFD;
 constexpr pc::FileError kBadFile = pc::error::kBadFileMode;
 
-// Loads the file, or gives its error number with why in plain words.
-pc::FileError Load(pc::Files& files, std::string_view name, ImageBuffer& buffer, std::string& why) {
+// Loads the file (`length` its data bytes), or gives its error number with why in plain words.
+pc::FileError Load(pc::Files& files, std::string_view name, ImageBuffer& buffer,
+                   std::size_t& length, std::string& why) {
   pc::File file;
   if (const pc::FileError error = files.OpenForReading(name, file)) {
     why = files.last_failure();
@@ -34,7 +35,7 @@ pc::FileError Load(pc::Files& files, std::string_view name, ImageBuffer& buffer,
     return kBadFile;
   }
   // The stored segment and offset are ignored: the buffer names the destination.
-  const std::size_t length = static_cast<std::size_t>(header[5] | header[6] << 8);
+  length = static_cast<std::size_t>(header[5] | header[6] << 8);
   // Data that would run past the buffer is refused as a bad file before a byte is written.
   if (length > buffer.capacity()) {
     why = "it holds " + std::to_string(length) + " bytes, more than the " +
@@ -57,10 +58,13 @@ pc::FileError Load(pc::Files& files, std::string_view name, ImageBuffer& buffer,
 
 void Runtime::LoadImageFile(std::string_view name, ImageBuffer& buffer, CallSite site) {
   std::string why;
-  if (const pc::FileError error = Load(pc_.files(), name, buffer, why)) {
+  std::size_t length = 0;
+  loaded_.erase(&buffer);
+  if (const pc::FileError error = Load(pc_.files(), name, buffer, length, why)) {
     failed_load_ = FailedLoad{std::string(name), pc_.files().last_path(), std::move(why), error};
     RaiseRunTimeError(error, site);
   }
+  loaded_[&buffer] = LoadedFile{std::string(name), pc_.files().last_path(), length};
 }
 
 }  // namespace korvanel::runtime

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,8 +82,8 @@ enum PutAction : std::int16_t {
 std::string RunTimeErrorReport(std::uint8_t number, const CallSite& site);
 std::string RunTimeErrorLocation(const CallSite& site);
 
-// An image file that could not be loaded, as the user needs to hear of it: the report names
-// only the error number.
+// An image file that could not be loaded, or whose block could not be put, as the user needs
+// to hear of it: the report names only the error number.
 struct FailedLoad {
   std::string name;            // as the script gave it
   std::filesystem::path path;  // the host file the file service looked for
@@ -124,7 +125,8 @@ class Runtime {
   void PutBlock(std::int16_t x, std::int16_t y, const ImageBuffer& buffer, std::int16_t action,
                 CallSite site = CallSite::current());
 
-  // The load that ended the run, if one did.
+  // The image file that ended the run, if one did: a load that failed, or a block loaded from
+  // a file that PUT refused.
   const std::optional<FailedLoad>& failed_load() const { return failed_load_; }
 
   // The run-time error report; ends the program with exit code 255.
@@ -140,7 +142,18 @@ class Runtime {
   pc::Pc& pc_;
   DisplayState display_;
   bool error_reported_ = false;
+  // A block PUT refuses for what its words say; when the buffer holds an image file's bytes,
+  // the file is the one to blame.
+  [[noreturn]] void RefuseBlock(const ImageBuffer& buffer, std::string why, CallSite site);
+
   std::optional<FailedLoad> failed_load_;
+  // The image file each buffer was last loaded from, while its words are that file's.
+  struct LoadedFile {
+    std::string name;
+    std::filesystem::path path;
+    std::size_t length = 0;  // the data bytes it gave
+  };
+  std::map<const ImageBuffer*, LoadedFile> loaded_;
 };
 
 }  // namespace korvanel::runtime

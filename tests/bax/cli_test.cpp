@@ -239,7 +239,7 @@ TEST(CliTest, EveryRefusalIsOneLineAndWritesNothing) {
       {{"info", in("GOOD.BAX"), in("SCREEN.SCR")}, 1, "SCREEN.SCR: not a picture"},
       {{"view", in("SCREEN.SCR")}, 1, "not a picture"},
       {{"convert"}, 2, "convert"},
-      {{}, 2, "subcommand"},
+      {{}, 2, "give a command"},
   };
   for (const Case& c : cases) {
     std::string line;

@@ -268,7 +268,11 @@ TEST(KindsCliTest, VersionAndBadOptionValues) {
     const char* message;
   };
   const Case cases[] = {
-      {{"info", "--mode", "ega15", bax}, "no kind ega15"},
+      {{"info", "--mode", "ega15", bax},
+       "--mode takes ega16, vga256, tandy16, cga4, cga2, "
+       "vga256-screen, cga4-screen, cga2-screen, "
+       "tandy160-screen, tandy320-screen, text80, text40 or "
+       "palette, not 'ega15'"},
       {{"topng", "--cga-palette", "2", bax, (dir / "o.png").string()}, "--cga-palette"},
       {{"topng", "--stride", "0", bax, (dir / "o.png").string()}, "--stride"},
       {{"topng", bax}, "IN and OUT"},
@@ -278,6 +282,16 @@ TEST(KindsCliTest, VersionAndBadOptionValues) {
       {{"frompng", "--mode", "cga4-screen", "--mask", (dir / "M.BAX").string(), png, out},
        "is a screen dump"},
       {{"view", "--scale", "0", bax}, "--scale"},
+      // A single-valued option given twice, whatever the two values.
+      {{"topng", "--scale", "2", "--scale", "3", bax, (dir / "o.png").string()},
+       "bax: --scale is given twice; give it once; see bax topng --help"},
+      {{"frompng", "--dither", "none", png, out, "--dither", "none"}, "--dither is given twice"},
+      {{"info", "--stride", "8", "--stride", "9", bax}, "--stride is given twice"},
+      {{"topng", "--out-dir", "a", "--out-dir", "b", bax}, "--out-dir is given twice"},
+      {{"frompng", "--mask", "m1", "--mask", "m2", png, out}, "--mask is given twice"},
+      {{"view", "--mode", "ega16", "--mode", "ega16", bax}, "--mode is given twice"},
+      {{"view", "--window", "--terminal", bax}, "--window and --terminal cannot be used together"},
+      {{"frompng", png, out, "extra"}, "unexpected word 'extra'; see bax frompng --help"},
   };
   for (const Case& c : cases) {
     std::string line;

@@ -42,7 +42,7 @@ covers "korvanel --help" "$work/korvanel.6.txt" "$data/completion/korvanel.bash"
   "$data/completion/_korvanel" < <("$korvanel" --help)
 covers "bax --help" "$work/bax.1.txt" "$data/completion/bax.bash" "$data/completion/_bax" \
   < <("$bax" --help)
-commands=$("$bax" --help | sed -n '/^Subcommands:/,/^$/p' | awk 'NR > 1 && NF { print $1 }')
+commands=$("$bax" --help | sed -n '/^Commands:/,/^$/p' | awk 'NR > 1 && /^  [a-z]/ { print $1 }')
 [ -n "$commands" ] || fail "bax --help names no command"
 for command in $commands; do
   for file in "$data/completion/bax.bash" "$data/completion/_bax" "$work/bax.1.txt"; do

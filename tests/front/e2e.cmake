@@ -66,6 +66,11 @@ set_tests_properties(e2e_libraries PROPERTIES TIMEOUT 120)
 add_test(NAME e2e_pictures
   COMMAND ${e2e_dir}/pictures_e2e.sh $<TARGET_FILE:korvanel> ${PROJECT_SOURCE_DIR}/assets)
 set_tests_properties(e2e_pictures PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+# Paths that cannot be used and a standard output that takes nothing, in both programs.
+add_test(NAME e2e_command_line
+  COMMAND ${e2e_dir}/command_line_e2e.sh $<TARGET_FILE:korvanel> $<TARGET_FILE:bax>
+    ${PROJECT_SOURCE_DIR}/assets)
+set_tests_properties(e2e_command_line PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 # --start in the window and the terminal.
 add_test(NAME e2e_start
   COMMAND ${e2e_dir}/start_e2e.sh $<TARGET_FILE:korvanel> $<TARGET_FILE:korvanel_e2e_helper>

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "front/core/frame.hpp"
+#include "front/core/frame_paths.hpp"
 #include "pc/fonts.hpp"
 #include "pc/pc.hpp"
 #include "support/null_host.hpp"
@@ -146,25 +148,46 @@ std::vector<Fixture> Fixtures() {
   return fixtures;
 }
 
-TEST(FrameConversionTest, EveryPathTheCpuRunsGivesTheSamePixelsInBothLayouts) {
+// The paths checked here: each of the table, and the avx2-gfni path's steps with its GFNI
+// instruction emulated, which any CPU with AVX2 runs.
+std::vector<const FrameConversion*> Paths() {
+  std::vector<const FrameConversion*> paths;
+  for (const FrameConversion& c : FrameConversions()) paths.push_back(&c);
+#if KORVANEL_FRAME_X86
+  paths.push_back(&frame_paths::Avx2GfniEmulated());
+#endif
+  return paths;
+}
+
+std::string Names(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text.empty() ? "none" : text;
+}
+
+// The paths of the table that this CPU cannot run, and so no test here can check.
+std::vector<std::string> PathsTheCpuLacks() {
+  std::vector<std::string> names;
+  for (const FrameConversion& c : FrameConversions())
+    if (!c.runs()) names.emplace_back(c.name);
+  return names;
+}
+
+TEST(FrameConversionTest, EveryPathTheCpuRunsGivesTheReferencePixelsInBothLayouts) {
   const std::vector<Fixture> fixtures = Fixtures();
   std::vector<std::uint8_t> rgb(kFramePixels * 3), numbers(kFramePixels);
   std::vector<std::uint32_t> xrgb(kFramePixels);
-  int paths_run = 0;
-  for (const FrameConversion& conversion : FrameConversions()) {
-    if (!conversion.runs()) {
-      std::printf("frame conversion '%s': not run, this CPU lacks its instructions\n",
-                  conversion.name);
-      continue;
-    }
-    ++paths_run;
+  std::vector<std::string> verified, wrong;
+  for (const FrameConversion* conversion : Paths()) {
+    if (!conversion->runs()) continue;
+    bool right = true;
     for (const Fixture& f : fixtures) {
       const std::vector<std::uint8_t> expected = NaiveNumbers(f);
       // Poison the output so that a pixel left unwritten shows.
       std::fill(rgb.begin(), rgb.end(), std::uint8_t{0x5A});
       std::fill(xrgb.begin(), xrgb.end(), 0x5A5A5A5Au);
-      conversion.rgb(f.view, RgbFrame(rgb.data(), rgb.size()));
-      conversion.xrgb(f.view, XrgbFrame(xrgb.data(), xrgb.size()));
+      conversion->rgb(f.view, RgbFrame(rgb.data(), rgb.size()));
+      conversion->xrgb(f.view, XrgbFrame(xrgb.data(), xrgb.size()));
       std::size_t wrong_rgb = 0, wrong_xrgb = 0, first_rgb = 0, first_xrgb = 0;
       for (std::size_t p = 0; p < kFramePixels; ++p) {
         const Rgb want = EgaColour(f.view.palette[expected[p]]);
@@ -174,13 +197,19 @@ TEST(FrameConversionTest, EveryPathTheCpuRunsGivesTheSamePixelsInBothLayouts) {
           first_rgb = p;
         if (xrgb[p] != word && wrong_xrgb++ == 0) first_xrgb = p;
       }
-      EXPECT_EQ(wrong_rgb, 0u) << conversion.name << " RGB, " << f.what << ": first at pixel ("
+      EXPECT_EQ(wrong_rgb, 0u) << conversion->name << " RGB, " << f.what << ": first at pixel ("
                                << first_rgb % 640 << ", " << first_rgb / 640 << ")";
-      EXPECT_EQ(wrong_xrgb, 0u) << conversion.name << " XRGB, " << f.what << ": first at pixel ("
+      EXPECT_EQ(wrong_xrgb, 0u) << conversion->name << " XRGB, " << f.what << ": first at pixel ("
                                 << first_xrgb % 640 << ", " << first_xrgb / 640 << ")";
+      right = right && wrong_rgb == 0 && wrong_xrgb == 0;
     }
+    (right ? verified : wrong).emplace_back(conversion->name);
   }
-  EXPECT_GE(paths_run, 1);
+  std::printf(
+      "frame conversion paths verified on this CPU: %s; NOT verified (CPU lacks them): %s%s\n",
+      Names(verified).c_str(), Names(PathsTheCpuLacks()).c_str(),
+      wrong.empty() ? "" : ("; WRONG PIXELS: " + Names(wrong)).c_str());
+  EXPECT_FALSE(verified.empty());
   for (const Fixture& f : fixtures) {
     RenderColourNumbers(f.view,
                         std::span<std::uint8_t, kFramePixels>(numbers.data(), numbers.size()));
@@ -188,49 +217,12 @@ TEST(FrameConversionTest, EveryPathTheCpuRunsGivesTheSamePixelsInBothLayouts) {
   }
 }
 
-TEST(FrameConversionTest, APictureViewFillsTheFrameWithItsOwnColoursByEveryPath) {
-  // A 320 x 200 picture of another mode: colour 1 (a red-orange, no EGA colour) at its left
-  // edge on colour 0, and an index past the palette as colour 0.
-  std::vector<std::uint8_t> pixels(320 * 200, 0);
-  for (int y = 0; y < 200; ++y) pixels[static_cast<std::size_t>(y * 320)] = 1;
-  pixels[320 * 199 + 319] = 7;
-  const std::vector<std::uint8_t> palette{0, 0, 0x40, 0xFF, 0x64, 0x28};
-  pc::ScreenView view;
-  view.graphics = true;
-  view.palette = pc::EgaRegisters{}.palette;
-  view.picture = {320, 200, pixels, palette};
-  ASSERT_TRUE(HasPicture(view));
-  std::vector<std::uint8_t> rgb(kFramePixels * 3);
-  std::vector<std::uint32_t> xrgb(kFramePixels);
-  // Each picture pixel two frame pixels wide, 1.75 rows tall.
-  struct Pixel {
-    int x, y;
-    Rgb colour;
-  };
-  const Pixel pixels_shown[] = {{0, 0, {0xFF, 0x64, 0x28}},
-                                {1, 349, {0xFF, 0x64, 0x28}},
-                                {2, 100, {0, 0, 0x40}},
-                                {639, 349, {0, 0, 0x40}}};
-  for (const FrameConversion& conversion : FrameConversions()) {
-    if (!conversion.runs()) continue;
-    SCOPED_TRACE(conversion.name);
-    conversion.rgb(view, RgbFrame(rgb.data(), rgb.size()));
-    conversion.xrgb(view, XrgbFrame(xrgb.data(), xrgb.size()));
-    for (const Pixel& p : pixels_shown) {
-      const std::size_t i = static_cast<std::size_t>(p.y * 640 + p.x);
-      EXPECT_EQ((Rgb{rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]}), p.colour) << p.x << "," << p.y;
-      EXPECT_EQ(xrgb[i], static_cast<std::uint32_t>(p.colour.r) << 16 |
-                             static_cast<std::uint32_t>(p.colour.g) << 8 | p.colour.b);
-    }
-  }
-  // As colour numbers, the nearest of the sixteen: light red and black.
-  std::vector<std::uint8_t> numbers(kFramePixels);
-  RenderColourNumbers(view, std::span<std::uint8_t, kFramePixels>(numbers.data(), numbers.size()));
-  EXPECT_EQ(numbers[0], 12);
-  EXPECT_EQ(numbers[2], 0);
-  // Without pixels the view is the planes'.
-  view.picture.pixels = {};
-  EXPECT_FALSE(HasPicture(view));
+// A path this CPU cannot run passes no test here: it shows as this test, skipped, in the list
+// of tests that did not run.
+TEST(FrameConversionTest, PathsThisCpuLacksAreNotVerified) {
+  const std::vector<std::string> lacking = PathsTheCpuLacks();
+  if (!lacking.empty())
+    GTEST_SKIP() << "frame conversion paths NOT verified (this CPU lacks them): " << Names(lacking);
 }
 
 }  // namespace

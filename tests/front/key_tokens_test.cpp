@@ -25,7 +25,33 @@ TEST(KeyTokensTest, RefusesUnknownTokens) {
   for (const char* bad : {"space,", "hyper", "ctrl+", "f13", "a,,b", "break", "pre:"}) {
     std::string error;
     EXPECT_FALSE(ParseKeyScript(bad, error)) << bad;
-    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(error.starts_with("--keys: no key is called '")) << error;
+  }
+}
+
+// The longest names there are (every modifier once) are keys; a longer word is none, and the
+// error quotes only its start.
+TEST(KeyTokensTest, AWordLongerThanAnyKeysNameIsRefusedInOneLine) {
+  for (const char* longest : {"shift+ctrl+alt+comma", "ctrl+alt+shift+right", "alt+shift+ctrl"}) {
+    std::string error;
+    EXPECT_TRUE(ParseKeyScript(longest, error)) << longest << ": " << error;
+  }
+  struct Row {
+    std::string word;
+    std::string says;
+  };
+  std::string repeated;
+  for (int i = 0; i < 26000; ++i) repeated += "ctrl+";
+  const Row rows[] = {
+      {"shift+ctrl+alt+commaa", "no key is called 'shift+ctrl+alt+comma...' (21 characters"},
+      {repeated + "a", "no key is called 'ctrl+ctrl+ctrl+ctrl+...' (130001 characters"},
+      {"a " + repeated, "(130000 characters; no key's name has more than 20)"},
+  };
+  for (const Row& row : rows) {
+    std::string error;
+    EXPECT_FALSE(ParseKeyScript(row.word, error));
+    EXPECT_NE(error.find(row.says), std::string::npos) << error;
+    EXPECT_LT(error.size(), 120u) << error;
   }
 }
 

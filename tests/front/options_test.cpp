@@ -105,17 +105,28 @@ TEST(OptionsTest, ReadsPicturesStartAndShotShape) {
     std::string_view says;
   };
   const Bad bad[] = {
-      {{"--picture", "HOVRAT.BAX"}, "--picture wants NAME=FILE"},
-      {{"--picture", "=x.bax"}, "--picture wants NAME=FILE"},
-      {{"--picture", "HOVRAT.BAX="}, "--picture wants NAME=FILE"},
-      {{"--picture", "SAVED.BAX=x"}, "no picture SAVED.BAX; its pictures are KORVANEL.BAX"},
+      {{"--picture", "HOVRAT.BAX"}, "--picture takes NAME=FILE"},
+      {{"--picture", "=x.bax"}, "--picture takes NAME=FILE"},
+      {{"--picture", "HOVRAT.BAX="}, "--picture takes NAME=FILE"},
+      {{"--picture", "SAVED.BAX=x"},
+       "--picture takes NAME=FILE, NAME one of KORVANEL.BAX, PNTCAN.BAX, 1PT.BAX, HOVRAT.BAX or "
+       "P11.BAX, not 'SAVED.BAX=x'"},
       {{"--picture", "hovrat.bax=x", "--picture", "HOVRAT.BAX=y"}, "HOVRAT.BAX is given twice"},
-      {{"--start", "8"}, "--start wants a screen from 0 to 7"},
-      {{"--start", "-1"}, "--start wants"},
-      {{"--start", "two"}, "--start wants"},
-      {{"--start"}, "--start needs a value"},
+      {{"--start", "8"}, "--start takes a whole number from 0 to 7, not '8'"},
+      {{"--start", "-1"}, "--start takes"},
+      {{"--start", "two"}, "--start takes"},
+      {{"--start"}, "--start takes a whole number from 0 to 7"},
+      {{"--scale", "2x"}, "--scale takes a whole number from 1 to 16, not '2x'"},
+      {{"--aspect", "16:9"}, "--aspect takes 4:3, square or stretch, not '16:9'"},
+      {{"--dir", ""}, "--dir takes a folder"},
       {{"--shots-aspect", "4:3"}, "--shots-aspect is for --shots DIR"},
-      {{"--shots", "s", "--shots-aspect", "stretch"}, "--shots-aspect wants square or 4:3"},
+      {{"--shots", "s", "--shots-aspect", "stretch"}, "--shots-aspect takes square or 4:3"},
+      {{"--window", "--headless"}, "--window and --headless cannot be used together"},
+      {{"--headless", "--scale", "2"}, "--scale is for the window, not --headless"},
+      {{"--window=yes"}, "--window takes no value"},
+      {{"-x"}, "unknown option -x"},
+      {{"--bogus=1"}, "unknown option --bogus"},
+      {{"file.bax"}, "unexpected word 'file.bax'"},
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.args[0]);
@@ -123,6 +134,87 @@ TEST(OptionsTest, ReadsPicturesStartAndShotShape) {
     EXPECT_NE(error.find(b.says), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
+}
+
+TEST(OptionsTest, RefusesEverySingleValuedOptionGivenTwice) {
+  struct Row {
+    std::string_view option, first, second;
+  };
+  const Row rows[] = {
+      {"--keys", "a", "b"},
+      {"--shots", "s", "t"},
+      {"--shots-aspect", "4:3", "4:3"},
+      {"--dir", "d", "d"},
+      {"--start", "1", "2"},
+      {"--scale", "2", "3"},
+      {"--aspect", "4:3", "square"},
+      {"--terminal-graphics", "text", "mosaic"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.option);
+    std::string error;
+    // With --help too: help answers only a command line that is otherwise sound.
+    EXPECT_FALSE(
+        Parse({"--headless", row.option, row.first, "--help", row.option, row.second}, error));
+    EXPECT_EQ(error, std::string(row.option) + " is given twice; give it once");
+  }
+  // --picture is given once for each picture.
+  std::string error;
+  const auto line = Parse(
+      {"--picture", "HOVRAT.BAX=a", "--picture", "P11.BAX=b", "--picture", "1pt.bax=c"}, error);
+  ASSERT_TRUE(line) << error;
+  EXPECT_EQ(line->options.pictures.size(), 3u);
+}
+
+TEST(OptionsTest, SaysWhatIsWrongWithAPath) {
+  namespace fs = std::filesystem;
+  struct Row {
+    fs::file_type type;
+    std::errc error;  // errc{} for none
+    PathKind want;
+    std::string_view says;
+  };
+  const Row rows[] = {
+      {fs::file_type::directory, std::errc{}, PathKind::kFolder, ""},
+      {fs::file_type::regular, std::errc{}, PathKind::kFile, ""},
+      {fs::file_type::not_found, std::errc{}, PathKind::kFolder, "no such folder"},
+      {fs::file_type::not_found, std::errc{}, PathKind::kFile, "no such file"},
+      {fs::file_type::regular, std::errc{}, PathKind::kFolder, "not a folder"},
+      {fs::file_type::directory, std::errc{}, PathKind::kFile, "not a regular file"},
+      {fs::file_type::character, std::errc{}, PathKind::kFile, "not a regular file"},
+      // A folder on the way that may not be searched: not "no such file".
+      {fs::file_type::none, std::errc::permission_denied, PathKind::kFile, "Permission denied"},
+      {fs::file_type::none, std::errc::too_many_symbolic_link_levels, PathKind::kFolder,
+       "Too many levels of symbolic links"},
+      {fs::file_type::none, std::errc::filename_too_long, PathKind::kFile, "File name too long"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.says);
+    const std::error_code error =
+        row.error == std::errc{} ? std::error_code() : std::make_error_code(row.error);
+    EXPECT_EQ(PathProblem(fs::file_status(row.type), error, row.want), row.says);
+  }
+}
+
+// The help reads as a person writes it: every option with its value's name, no notes of the
+// parser's, no line wider than the rest.
+TEST(OptionsTest, HelpNamesEveryOptionWithoutParserNotes) {
+  const std::string help = CommandLineHelp();
+  for (const char* option :
+       {"--window", "--terminal", "--headless", "--keys \"TOKENS\"", "--shots DIR",
+        "--shots-aspect A", "--dir DIR", "--picture NAME=FILE", "--start N", "-h, --help",
+        "-V, --version", "--fullscreen", "--scale N", "--aspect A", "--terminal-graphics G"})
+    EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos) << option;
+  for (const char* note :
+       {" TEXT", " UINT", ":INT", "Excludes", "REQUIRED", "[Option Group", "[OPTIONS]"})
+    EXPECT_EQ(help.find(note), std::string::npos) << note;
+  std::size_t widest = 0;
+  for (std::size_t at = 0, end; at < help.size(); at = end + 1) {
+    end = help.find('\n', at);
+    if (end == std::string::npos) end = help.size();
+    widest = std::max(widest, end - at);
+  }
+  EXPECT_LE(widest, 92u);
 }
 
 TEST(OptionsTest, ChoosesWindowThenTerminalThenNone) {

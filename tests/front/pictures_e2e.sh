@@ -11,7 +11,7 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 keys="a b c d e f g h i j k l m"
 hint="--dir DIR or --picture NAME=FILE"
-report_re=$'^\r\nError (53|54) occurred in module KORVANEL at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$'
+report_re=$'^\r\nError (05|53|54) occurred in module KORVANEL at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$'
 
 # pictures DIR [LEAVE_OUT]: the five pictures in DIR, one left out if named.
 pictures() {
@@ -75,4 +75,12 @@ run chosen_bad "$work/cwd" --picture HOVRAT.BAX=/dev/null/x
 echo "short" >"$work/short.bax"
 run chosen_short "$work/cwd" --picture HOVRAT.BAX="$work/short.bax"
 expect_report chosen_short "korvanel: HOVRAT.BAX (--picture $work/short.bax) cannot be used: it is shorter than an image file's 7-byte header; $hint"
+# A picture that loads but holds nothing PUT can draw: the PC's report, then the same line.
+printf '\xfd\x00\x90\x00\x00\x00\x00' >"$work/len0.bax"
+run chosen_empty "$work/cwd" --picture KORVANEL.BAX="$work/len0.bax"
+expect_report chosen_empty "korvanel: KORVANEL.BAX (--picture $work/len0.bax) cannot be used: it holds 0 bytes, fewer than the 4 of a block's width and height; $hint"
+pictures "$work/empty"
+printf '\xfd\x00\x90\x00\x00\x04\x00\x00\x00\x00\x00' >"$work/empty/PNTCAN.BAX"
+run empty "$work/empty"
+expect_report empty "korvanel: PNTCAN.BAX in $work/empty cannot be used: its block is 0x0 pixels: nothing to draw; $hint"
 echo "ok: a picture that cannot be loaded is named on standard error; --picture stands in for one"

@@ -67,6 +67,33 @@ TEST_F(ScreenFixture, GraphicsCellsAreGlyphsWhereTheyCanBeElseMosaic) {
   }
 }
 
+// A finished frame in place of the PC's screen (bax view's picture of another mode): every
+// cell a piece of the picture in its own colours, whatever glyph it may look like.
+TEST(CellPainterTest, AFrameIsAllMosaicInItsOwnColours) {
+  constexpr Rgb kRed{0xFF, 0, 0}, kNavy{0, 0, 0x40};
+  std::vector<std::uint8_t> frame(kFramePixels * 3);
+  for (std::size_t i = 0; i < kFramePixels; ++i) {
+    const Rgb c = i % kFrameWidth < 320 ? kRed : kNavy;
+    frame[3 * i] = c.r;
+    frame[3 * i + 1] = c.g;
+    frame[3 * i + 2] = c.b;
+  }
+  for (const bool mosaic : {true, false}) {
+    CellPainter painter(mosaic);
+    const TermGrid grid = painter.PaintFrame(ConstRgbFrame(frame.data(), frame.size()));
+    ASSERT_EQ(grid.rows, 25);
+    ASSERT_EQ(grid.columns, 80);
+    for (const int row : {0, 12, 24}) {
+      const TermCell &left = grid.At(row, 0), &right = grid.At(row, 79);
+      EXPECT_EQ(left.mosaic, mosaic);
+      EXPECT_FALSE(left.text());
+      // A cell of one colour, in that colour whatever block symbol shows it.
+      EXPECT_TRUE(left.fg == kRed || left.bg == kRed) << row;
+      EXPECT_TRUE(right.fg == kNavy || right.bg == kNavy) << row;
+    }
+  }
+}
+
 TEST_F(ScreenFixture, OnlyChangedCellsAreWritten) {
   CellPainter painter(false);
   const TermGrid before = painter.Paint(machine.Screen());

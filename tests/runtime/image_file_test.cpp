@@ -55,7 +55,28 @@ class ImageFileTest : public ::testing::Test {
     EXPECT_EQ(machine.files().open_count(), 0);
     return error;
   }
+  // The file CASE.BAX named as the one that ended the run, with why.
+  void ExpectBlamed(const Runtime& rt, int error, const std::string& why) {
+    ASSERT_TRUE(rt.failed_load());
+    EXPECT_EQ(rt.failed_load()->name, "case.bax");
+    EXPECT_EQ(rt.failed_load()->path, dir_ / "CASE.BAX");
+    EXPECT_EQ(rt.failed_load()->error, error);
+    EXPECT_EQ(rt.failed_load()->why, why);
+  }
   fs::path dir_;
+};
+
+// A PC on the fixture's folder, with its run-time.
+struct Machine {
+  explicit Machine(const fs::path& dir) : pc(Config(dir), host), rt(pc) {}
+  static pc::PcConfig Config(const fs::path& dir) {
+    pc::PcConfig config;
+    config.directory = dir;
+    return config;
+  }
+  testing::NullHost host;
+  pc::Pc pc;
+  Runtime rt;
 };
 
 // An image file: magic, segment, offset, the length field, then the data as given.
@@ -138,20 +159,61 @@ TEST_F(ImageFileTest, AFailedLoadIsKeptWithWhyInPlainWords) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     Write("CASE.BAX", c.file);
-    testing::NullHost host;
-    pc::PcConfig config;
-    config.directory = dir_;
-    pc::Pc machine(config, host);
-    Runtime rt(machine);
+    Machine m(dir_);
     ImageBuffer buffer(c.words);
     ::testing::internal::CaptureStdout();
-    EXPECT_THROW(rt.LoadImageFile("case.bax", buffer), pc::ProgramEnd);
+    EXPECT_THROW(m.rt.LoadImageFile("case.bax", buffer), pc::ProgramEnd);
     ::testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(rt.failed_load());
-    EXPECT_EQ(rt.failed_load()->name, "case.bax");
-    EXPECT_EQ(rt.failed_load()->path, dir_ / "CASE.BAX");
-    EXPECT_EQ(rt.failed_load()->error, c.error);
-    EXPECT_EQ(rt.failed_load()->why, c.why);
+    ExpectBlamed(m.rt, c.error, c.why);
+  }
+}
+
+// A file that loads but holds no block PUT can draw: PUT raises the error, and the file the
+// buffer was loaded from is the one named; once GET has filled the buffer, no file is.
+TEST_F(ImageFileTest, ABlockThatCannotBePutNamesTheFileItCameFrom) {
+  const auto header = [](std::uint16_t width, std::uint16_t height, std::size_t data) {
+    Bytes block{static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(width >> 8),
+                static_cast<std::uint8_t>(height), static_cast<std::uint8_t>(height >> 8)};
+    block.resize(data);
+    return ImageFile(data, block);
+  };
+  struct Case {
+    Bytes file;
+    bool got_over = false;  // GET has filled the buffer since
+    std::string why;        // empty: no file named
+  };
+  const Case cases[] = {
+      {ImageFile(0, {}), false, "it holds 0 bytes, fewer than the 4 of a block's width and height"},
+      {header(0, 0, 8), false, "its block is 0x0 pixels: nothing to draw"},
+      {header(8, 0, 8), false, "its block is 8x0 pixels: nothing to draw"},
+      {header(700, 1, 8), false, "its 700x1 block does not fit on the screen at 10,20"},
+      {header(8, 400, 8), false, "its 8x400 block does not fit on the screen at 10,20"},
+      {header(64, 8, 40), false,
+       "its header gives a 64x8 block of 260 bytes, more than the 40 of the array it is loaded "
+       "into"},
+      {ImageFile(0, {}), true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Write("CASE.BAX", c.file);
+    Machine m(dir_);
+    m.rt.SetMode(9);
+    ImageBuffer buffer(20);
+    ::testing::internal::CaptureStdout();
+    m.rt.LoadImageFile("case.bax", buffer);
+    if (c.got_over) {
+      m.rt.GetBlock(0, 0, 7, 0, buffer);
+      buffer.bytes()[0] = 0;  // a 0-wide block of the program's own making
+    }
+    EXPECT_THROW(m.rt.PutBlock(10, 20, buffer, PutPset), pc::ProgramEnd);
+    const std::string report = m.pc.console_transcript();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(report.find("Error 05"), std::string::npos) << report;
+    if (c.why.empty()) {
+      EXPECT_FALSE(m.rt.failed_load());
+    } else {
+      ExpectBlamed(m.rt, 5, c.why);
+    }
   }
 }
 

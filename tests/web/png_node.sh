@@ -1,21 +1,22 @@
 #!/usr/bin/env bash
 # The web build's PNG conversions give the native bax's bytes: bax's frompng and topng
-# compiled as the page compiles them (build-web, the node module png_node_module.cpp) and run
+# compiled as the page compiles them (in WEB_BUILD, the node module png_node_module.cpp) and run
 # under node, on PNGs of every colour type, depth and interlace (png_samples.py), the
 # pictures' sources in assets/src, and every file of assets/ and of the shared collections
 # beside the project, and back again from each PNG topng wrote. Every output file must be
 # byte for byte the native one, and every refusal in the same words. Exits 77, which ctest
 # counts as skipped, when Emscripten or node is missing.
-# usage: png_node.sh SOURCE_DIR BAX
+# usage: png_node.sh SOURCE_DIR BAX WEB_BUILD
 set -u
-source_dir=$1 bax=$2
+source_dir=$1 bax=$2 web_build=$3
 for tool in em++ node; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
-"$source_dir/web.sh" --build-only >/dev/null || { echo "FAIL: ./web.sh --build-only"; exit 1; }
-NODE_PATH=/usr/share/nodejs cmake --build "$source_dir/build-web" --target korvanel_png_node >/dev/null ||
+"$source_dir/web.sh" --build-only --build-dir "$web_build" >/dev/null ||
+  { echo "FAIL: ./web.sh --build-only --build-dir $web_build"; exit 1; }
+NODE_PATH=/usr/share/nodejs cmake --build "$web_build" --target korvanel_png_node >/dev/null ||
   { echo "FAIL: the node module does not build"; exit 1; }
-module="$source_dir/build-web/node/korvanel_png_node.js"
+module="$web_build/node/korvanel_png_node.js"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/png" "$scratch/native" "$scratch/wasm"

@@ -5,14 +5,14 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bax/view.hpp"
+#include "front/core/command_line.hpp"
+#include "front/core/standard_output.hpp"
 #include "front/core/tutorial_buffers.hpp"
 #include "image/buffers.hpp"
 #include "image/convert.hpp"
@@ -46,20 +46,6 @@ class BadOption : public Error {
   using Error::Error;
 };
 
-// Text as lines of at most `width` characters, broken at spaces.
-std::string Wrapped(const std::string& text, std::size_t width) {
-  std::string out, line;
-  std::istringstream words(text);
-  for (std::string word; words >> word;) {
-    if (!line.empty() && line.size() + 1 + word.size() > width) {
-      out += line + "\n";
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-  }
-  return out + line;
-}
-
 std::string Footer() {
   std::string kinds;
   for (const Kind* kind : Kinds())
@@ -70,22 +56,28 @@ std::string Footer() {
          "then the saved memory: GET blocks of a screen mode (width, height, then the rows),\n"
          "a dump of a screen, or a palette. The kinds (--mode KIND):\n" +
          kinds +
-         Wrapped(
+         front::Wrapped(
              "Without --mode each file is read as the kind it can be; where several fit, info "
              "says it guessed, and how: " +
-                 GuessRule() + ".",
-             88) +
-         "\n"
-         "frompng writes segment 0x9000, offset 0x0000 (a BASIC array at the start of its\n"
-         "segment) and exactly the block's bytes; a screen dump from the screen's segment.\n"
-         "One BSAVE file holds at most 65535 bytes: a 16-colour picture 640 pixels wide at most\n"
-         "204 rows.\n"
-         "A file to read is a regular file, or - for standard input; a file to write appears\n"
-         "whole or not at all, or goes straight to a device, a FIFO or - (standard output).\n"
-         "view shows the picture in a window when there is a display, else in this terminal when\n"
-         "standard input and output are one; --window or --terminal choose by hand.\n"
-         "Exit codes: 0 done, 1 a file could not be read, converted or written, 2 bad command\n"
-         "line or no window or terminal to view in.";
+             GuessRule() + ".") +
+         "\n" +
+         front::Wrapped(
+             "frompng writes segment 0x9000, offset 0x0000 (a BASIC array at the start of its "
+             "segment) and exactly the block's bytes; a screen dump from the screen's segment. "
+             "One BSAVE file holds at most 65535 bytes: a 16-colour picture 640 pixels wide at "
+             "most 204 rows.") +
+         "\n" +
+         front::Wrapped(
+             "A file to read is a regular file, or - for standard input; a file to write "
+             "appears whole or not at all, or goes straight to a device, a FIFO or - (standard "
+             "output).") +
+         "\n" +
+         front::Wrapped("view shows the picture " + std::string(front::kWhereShown) +
+                        "; --window or --terminal choose by hand.") +
+         "\n" +
+         front::Wrapped(
+             "Exit codes: 0 done, 1 a file could not be read, converted or written (standard "
+             "output too), 2 bad command line or no window or terminal to view in.");
 }
 
 std::string BufferNames() {
@@ -109,11 +101,7 @@ fs::path Numbered(const fs::path& out, std::size_t number) {
 void Emit(std::ostream& out, const std::string& text) {
   errno = 0;
   out << text << std::flush;
-  if (!out) {
-    const int error = errno;
-    throw Error(std::string("standard output: cannot write") +
-                (error != 0 ? std::string(": ") + std::strerror(error) : std::string()));
-  }
+  if (!out) throw Error(front::CannotWriteStandardOutput(errno));
 }
 
 const char* KindOfFile(mode_t mode) {
@@ -169,11 +157,7 @@ struct Choices {
 
 Choices Choose(const ReadingChoice& r) {
   Choices choices;
-  if (!r.mode.empty()) {
-    choices.kind = FindKind(r.mode);
-    if (choices.kind == nullptr)
-      throw BadOption("--mode: no kind " + r.mode + "; the kinds are " + KindNames());
-  }
+  if (!r.mode.empty()) choices.kind = FindKind(r.mode);  // checked as the line was read
   if (r.stride > 0) choices.read.stride = r.stride;
   choices.read.cga = kCgaPalettes.at(r.cga_palette);
   choices.read.font = pc::kFont8x14;
@@ -401,143 +385,209 @@ int ViewFile(const Commands& c, std::ostream& err) {
 void AddReadingOptions(CLI::App* command, ReadingChoice& r, bool colours, bool stride) {
   std::vector<std::string> names;
   for (const Kind* kind : Kinds()) names.emplace_back(kind->name());
-  command->add_option("--mode", r.mode,
-                      "read (or write) the file as this kind, not the one guessed");
+  command
+      ->add_option("--mode", r.mode, "read (or write) the file as this kind, not the one guessed")
+      ->option_text("KIND")
+      ->check(front::OneOf(names));
   if (colours) {
-    command->add_option("--palette", r.palette,
-                        "16 palette values 0-63 (rgbRGB), comma-separated, for 16-colour pictures");
-    command->add_option("--palette-file", r.palette_file,
-                        "colours from a palette file (1536, 768, 96, 48, 32, 17 or 16 bytes, "
-                        "BSAVE or raw) over the picture's first");
-  }
-  if (colours)
+    command
+        ->add_option("--palette", r.palette,
+                     "16 palette values 0-63 (rgbRGB), comma-separated, for 16-colour pictures")
+        ->option_text("LIST")
+        ->check(front::AnyName("16 palette values 0-63, comma-separated"));
+    command
+        ->add_option("--palette-file", r.palette_file,
+                     "colours from a palette file (1536, 768, 96, 48, 32, 17 or 16 bytes, BSAVE "
+                     "or raw) over the picture's first")
+        ->option_text("FILE")
+        ->check(front::AnyName("a file"));
     command
         ->add_option("--cga-palette", r.cga_palette,
                      "the CGA's four colours: 0 (green, red, brown) or 1 (cyan, magenta, grey), "
                      "dark, or bright as 0-bright and 1-bright (the default)")
-        ->check(CLI::IsMember({"0", "0-bright", "1", "1-bright"}));
+        ->option_text("P")
+        ->check(front::OneOf({"0", "0-bright", "1", "1-bright"}));
+  }
   if (stride)
     command->add_option("--stride", r.stride, "blocks this many bytes apart in the array")
-        ->check(CLI::Range(1, 65535));
+        ->option_text("BYTES")
+        ->check(front::WholeNumber(1, 65535));
 }
 
-// CLI11 answers --help as soon as it meets it, whatever else the line holds; an unknown
-// option beside it makes a bad command line all the same. Returns the first such option.
-std::string UnknownOptionBesideHelp(const CLI::App& app, int argc, const char* const* argv) {
-  const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
-  if (std::find_if(words.begin(), words.end(), [](const std::string& word) {
-        return word == "--help" || word == "-h";
-      }) == words.end())
-    return {};
-  const CLI::App* command = &app;
-  for (const std::string& word : words) {
-    if (word == "--") break;
-    if (word.size() < 2 || word[0] != '-') {
-      if (command == &app)
-        for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
-          if (sub->check_name(word)) command = sub;
-      continue;
-    }
-    const std::string name = word.substr(0, word.find('='));
-    const auto knows = [&name](const CLI::App* in) {
-      return !in->get_options([&name](const CLI::Option* o) {
-                  return o->check_name(name);
-                }).empty();
-    };
-    if (!knows(command) && !knows(&app)) return word;
-  }
-  return {};
+// The help of a command: its usage line, what it does, its options; the rest is bax's own.
+front::HelpText CommandHelp(std::string usage, std::string about) {
+  return {std::move(usage),
+          std::move(about),
+          {},
+          "bax --help tells the kinds of image file, how a kind is guessed and the exit codes."};
+}
+
+// The command given, if any.
+CLI::App* GivenCommand(CLI::App& app) {
+  for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
+    if (command->parsed()) return command;
+  return nullptr;
 }
 
 }  // namespace
 
 int RunBax(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   Commands c;
-  CLI::App app{
-      "bax: reads, makes and checks BSAVE image files (.BAX): GET blocks and screen "
-      "dumps of the EGA, VGA, CGA and Tandy modes",
-      "bax"};
-  app.footer(Footer());
-  app.set_version_flag("-V,--version", std::string("bax ") + KORVANEL_VERSION);
-  app.require_subcommand(1);
+  CLI::App app{"", "bax"};
+  front::PrepareCommandLine(app);
+  CLI::Option* help = front::AddHelpFlag(app);
+  CLI::Option* version = front::AddVersionFlag(app);
+  front::SetHelp(
+      app,
+      {"usage: bax info FILE... [--mode KIND] [--stride BYTES]\n"
+       "       bax topng IN.BAX OUT.png [--mode KIND] [--palette LIST | --palette-file FILE]\n"
+       "                                [--cga-palette 0|1|0-bright|1-bright] [--scale N]\n"
+       "                                [--aspect] [--all] [--stride BYTES]\n"
+       "       bax topng --out-dir DIR FILE... [the same options]\n"
+       "       bax frompng IN.png OUT.BAX [--mode KIND] [--dither none|ordered|floyd|atkinson]\n"
+       "                                  [--background N] [--mask MASK.BAX] [--fits NAME]\n"
+       "                                  [--palette LIST | --palette-file FILE] [--aspect]\n"
+       "                                  [--basic]\n"
+       "       bax view FILE [--window | --terminal] [--scale N] [--mode KIND] [the palette "
+       "options]\n"
+       "       bax COMMAND --help\n"
+       "       bax -h | --help | -V | --version\n",
+       "bax: reads, makes and checks BSAVE image files (.BAX): GET blocks and screen dumps "
+       "of the EGA, VGA, CGA and Tandy modes.",
+       {},
+       Footer()});
 
   CLI::App* info = app.add_subcommand("info",
-                                      "The header, the kind and why, the blocks, whether the "
+                                      "the header, the kind and why, the blocks, whether the "
                                       "length matches, which of the tutorial's buffers it fits, "
                                       "and its DIM line");
-  info->add_option("FILE", c.info_files, "image files")->required();
+  CLI::Option* info_help = front::AddHelpFlag(*info);
+  info->add_option("FILE", c.info_files, "image files");
   AddReadingOptions(info, c.info_reading, false, true);
+  front::SetHelp(*info,
+                 CommandHelp("usage: bax info FILE... [--mode KIND] [--stride BYTES]",
+                             "Says what is in each image file: " + info->get_description() + "."));
 
   CLI::App* topng = app.add_subcommand(
       "topng",
-      "Draw an image file's picture as a PNG, exact pixels: topng IN OUT, or topng "
+      "draw an image file's picture as a PNG, exact pixels: topng IN OUT, or topng "
       "--out-dir DIR FILE... for one PNG a picture of each (DIR/NAME.png, NAME-1.png, ...)");
-  topng->add_option("FILES", c.topng_files, "IN and OUT, or with --out-dir the files")->required();
-  topng->add_option("--out-dir", c.topng_out_dir,
-                    "write every picture of every file into this folder");
+  CLI::Option* topng_help = front::AddHelpFlag(*topng);
+  topng->add_option("FILES", c.topng_files, "IN and OUT, or with --out-dir the files");
+  topng
+      ->add_option("--out-dir", c.topng_out_dir,
+                   "write every picture of every file into this folder")
+      ->option_text("DIR")
+      ->check(front::AnyName("a folder"));
   AddReadingOptions(topng, c.topng_reading, true, true);
   topng->add_option("--scale", c.topng.scale, "draw each pixel N times as large")
-      ->check(CLI::Range(1, 8));
+      ->option_text("N")
+      ->check(front::WholeNumber(1, 8));
   topng->add_flag("--aspect", c.topng.aspect,
                   "the shape on a 4:3 screen: rows repeated where the mode's pixels are tall "
                   "(1.37 times in 640x350), columns where they are wide");
   topng->add_flag("--all", c.topng_all, "every block of a sheet: OUT-1.png, OUT-2.png, ...");
+  front::SetHelp(*topng, CommandHelp("usage: bax topng IN.BAX OUT.png [options]\n"
+                                     "       bax topng --out-dir DIR FILE... [options]",
+                                     "Draws an image file's picture as a PNG, exact pixels: "
+                                     "the first picture (--all: every block of a sheet), or "
+                                     "with --out-dir every picture of every file (DIR/NAME.png, "
+                                     "NAME-1.png, ...)."));
 
   CLI::App* frompng = app.add_subcommand(
-      "frompng", "Make an image file from a PNG of at most 640x350 (or the --mode's screen)");
-  frompng->add_option("IN", c.frompng_in, "PNG to read")->required();
-  frompng->add_option("OUT", c.frompng_out, "image file to write")->required();
+      "frompng", "make an image file from a PNG of at most 640x350 (or the --mode's screen)");
+  CLI::Option* frompng_help = front::AddHelpFlag(*frompng);
+  frompng->add_option("IN", c.frompng_in, "PNG to read");
+  frompng->add_option("OUT", c.frompng_out, "image file to write");
   AddReadingOptions(frompng, c.frompng_reading, true, false);
   frompng
       ->add_option("--dither", c.frompng_dither,
                    "none (nearest colour), ordered (8x8), floyd or atkinson")
-      ->check(CLI::IsMember({"none", "ordered", "floyd", "atkinson"}));
+      ->option_text("D")
+      ->check(front::OneOf({"none", "ordered", "floyd", "atkinson"}));
   frompng->add_option("--background", c.frompng.background, "colour under transparent parts")
-      ->check(CLI::Range(0, 255));
-  frompng->add_option("--mask", c.frompng_mask,
-                      "also write the AND mask: PUT the mask with AND, then the picture with OR");
-  frompng->add_option("--fits", c.frompng_fits,
-                      "refuse unless it fits this buffer of the tutorial and its place");
+      ->option_text("N")
+      ->check(front::WholeNumber(0, 255));
+  frompng
+      ->add_option("--mask", c.frompng_mask,
+                   "also write the AND mask: PUT the mask with AND, then the picture with OR")
+      ->option_text("MASK.BAX")
+      ->check(front::AnyName("a file"));
+  frompng
+      ->add_option("--fits", c.frompng_fits,
+                   "refuse unless it fits this buffer of the tutorial and its place")
+      ->option_text("NAME")
+      ->check(front::AnyName("a buffer of the tutorial's: " + BufferNames()));
   frompng->add_flag("--aspect", c.frompng.aspect,
                     "take a square-pixel picture to the mode's pixel shape first (to 350/480 of "
                     "its height for 640x350)");
   frompng->add_flag("--basic", c.frompng_basic,
                     "print the BASIC lines that load and show the file: SCREEN, DIM, DEF SEG, "
                     "BLOAD, PUT");
+  front::SetHelp(*frompng, CommandHelp("usage: bax frompng IN.png OUT.BAX [options]",
+                                       "Makes an image file from a PNG of at most 640x350 (or "
+                                       "the --mode's screen)."));
 
   CLI::App* view = app.add_subcommand("view",
-                                      "Show an image file's picture on the emulated screen in a "
+                                      "show an image file's picture on the emulated screen in a "
                                       "window or this terminal, until a key is pressed");
-  view->add_option("FILE", c.view_file, "image file")->required();
-  CLI::Option* in_window = view->add_flag("--window", c.view_window, "show it in a window");
-  view->add_flag("--terminal", c.view_terminal, "show it in this terminal")->excludes(in_window);
+  CLI::Option* view_help = front::AddHelpFlag(*view);
+  view->add_option("FILE", c.view_file, "image file");
+  const front::ScreenFlags screen = front::AddScreenFlags(*view, "it");
   view->add_option("--scale", c.view_scale, "the window's first size: N times 640x480")
-      ->check(CLI::Range(1, 8));
+      ->option_text("N")
+      ->check(front::WholeNumber(1, 8));
   AddReadingOptions(view, c.view_reading, true, true);
+  front::SetHelp(*view,
+                 CommandHelp("usage: bax view FILE [--window | --terminal] [options]",
+                             "Shows an image file's picture as its program shows it, " +
+                                 std::string(front::kWhereShown) + ", until a key is pressed."));
 
+  // The help for a bad command line: of the command given, else bax's own.
+  const auto refuse = [&](const std::string& problem) {
+    const CLI::App* command = GivenCommand(app);
+    err << front::BadCommandLine("bax", problem,
+                                 command == nullptr ? "bax" : "bax " + command->get_name())
+        << "\n";
+    return 2;
+  };
   const std::string first = argc > 1 ? argv[1] : "";
   if (!first.empty() && first[0] != '-' && first != "info" && first != "topng" &&
-      first != "frompng" && first != "view") {
-    err << "bax: no command " << first << "; the commands are info, topng, frompng and view\n";
-    return 2;
-  }
-  if (const std::string unknown = UnknownOptionBesideHelp(app, argc, argv); !unknown.empty()) {
-    err << "bax: unknown option " << unknown << " (bax --help for more)\n";
-    return 2;
-  }
+      first != "frompng" && first != "view")
+    return refuse("no command " + first + "; the commands are info, topng, frompng and view");
   try {
     app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& help) {
-    return app.exit(help, out, err);
-  } catch (const CLI::CallForAllHelp& help) {
-    return app.exit(help, out, err);
-  } catch (const CLI::CallForVersion& version) {
-    out << version.what() << "\n";
-    return 0;
   } catch (const CLI::ParseError& error) {
-    err << "bax: " << error.what() << " (bax --help for more)\n";
-    return 2;
+    return refuse(front::Explain(error, app));
   }
+
+  // Help and the version answer a command line that is otherwise sound.
+  std::string answer;
+  if (const CLI::Option* asked = front::FirstGiven(app, {help, version}))
+    answer = asked == help ? app.help() : "bax " + std::string(KORVANEL_VERSION) + "\n";
+  for (const auto& [command, command_help] : {std::pair{info, info_help},
+                                              {topng, topng_help},
+                                              {frompng, frompng_help},
+                                              {view, view_help}})
+    if (answer.empty() && command->parsed() && command_help->count() > 0) answer = command->help();
+  if (!answer.empty()) {
+    try {
+      Emit(out, answer);
+    } catch (const Error& error) {
+      err << "bax: " << error.what() << "\n";
+      return 1;
+    }
+    return 0;
+  }
+  if (GivenCommand(app) == nullptr) return refuse("give a command: info, topng, frompng or view");
+  if (info->parsed() && c.info_files.empty()) return refuse("info takes one or more image files");
+  if (frompng->parsed() && (c.frompng_in.empty() || c.frompng_out.empty()))
+    return refuse("frompng takes IN.png and OUT.BAX");
+  if (view->parsed() && c.view_file.empty()) return refuse("view takes an image file");
+  if (screen.window->count() > 0 && screen.terminal->count() > 0)
+    return refuse(front::NotTogether("--window", "--terminal"));
+  c.view_window = screen.window->count() > 0;
+  c.view_terminal = screen.terminal->count() > 0;
 
   try {
     if (info->parsed()) return Info(c, out, err);
@@ -545,8 +595,7 @@ int RunBax(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     if (frompng->parsed()) return FromPng(c, out);
     if (view->parsed()) return ViewFile(c, err);
   } catch (const BadOption& error) {
-    err << "bax: " << error.what() << " (bax --help for more)\n";
-    return 2;
+    return refuse(error.what());
   } catch (const NoDisplay& error) {
     err << "bax: " << error.what() << "\n";
     return 2;

@@ -1,14 +1,12 @@
 #include "bax/view.hpp"
 
 #include <algorithm>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "front/core/screen_host.hpp"
 #include "image/convert.hpp"
-#include "pc/fonts.hpp"
 #include "pc/pc.hpp"
 #include "pc/program_end.hpp"
 #include "runtime/runtime.hpp"
@@ -36,99 +34,48 @@ runtime::ImageBuffer ScreenBlock(const std::filesystem::path& file, const Pictur
   return buffer;
 }
 
-// What the frontend is shown in place of the PC's own screen, and what it holds.
-struct Display {
-  pc::TextScreen text;
-  Picture canvas;
-  std::vector<std::uint8_t> palette;  // 3 bytes a colour
-  pc::ScreenView view;
-};
-
-void Prepare(const Shown& shown, Display& display) {
-  const Image& image = shown.reading.images.front();
-  pc::ScreenView& view = display.view;
-  view.palette = DefaultPaletteValues();
-  view.font = pc::kFont8x14;
-  view.font_height = 14;
-  // Apart from every generation the PC's own screen has, so that the view is drawn.
-  view.generation = std::uint64_t{1} << 63;
-  if (IsColourText(shown)) {
-    const std::span<const std::uint8_t> data = shown.file.data;
-    for (int row = 0; row < 25; ++row)
-      for (int column = 0; column < 80; ++column) {
-        const std::size_t at = static_cast<std::size_t>(row * 80 + column) * 2;
-        display.text.Put(row, column,
-                         {at < data.size() ? data[at] : std::uint8_t{0},
-                          at + 1 < data.size() ? data[at + 1] : std::uint8_t{0}});
-      }
-    display.text.SetCursorShape({0x20, 0});
-    view.text = &display.text;
-    return;
-  }
-  // The picture on its mode's screen: a block in the middle, as a program puts it there.
-  const ScreenShape screen = shown.kind->screen();
-  display.canvas = shown.kind->is_block() ? Picture(screen.width, screen.height) : image.picture;
-  if (shown.kind->is_block()) {
-    const int left = std::max(0, (screen.width - image.picture.width) / 2);
-    const int top = std::max(0, (screen.height - image.picture.height) / 2);
-    for (int y = 0; y < image.picture.height && top + y < screen.height; ++y)
-      for (int x = 0; x < image.picture.width && left + x < screen.width; ++x)
-        display.canvas.at(left + x, top + y) = image.picture.at(x, y);
-  }
-  for (const Rgb& c : shown.palette) display.palette.insert(display.palette.end(), {c.r, c.g, c.b});
-  view.graphics = true;
-  view.picture = {display.canvas.width, display.canvas.height, display.canvas.pixels,
-                  display.palette};
+// An 80-column colour text screen on the PC's own text screen, its cursor hidden.
+void PutText(const Shown& shown, pc::TextScreen& text) {
+  const std::span<const std::uint8_t> data = shown.file.data;
+  for (int row = 0; row < 25; ++row)
+    for (int column = 0; column < 80; ++column) {
+      const std::size_t at = static_cast<std::size_t>(row * 80 + column) * 2;
+      text.Put(row, column,
+               {at < data.size() ? data[at] : std::uint8_t{0},
+                at + 1 < data.size() ? data[at + 1] : std::uint8_t{0}});
+    }
+  text.SetCursorShape({0x20, 0});
 }
 
-// The PC's link, its screen replaced by the view.
-class ShownLink final : public pc::HostLink {
- public:
-  ShownLink(pc::HostLink& pc, const pc::ScreenView& view) : pc_(pc), view_(view) {}
-  pc::ScreenView Screen() const override { return view_; }
-  void Key(pc::KeyEvent event) override { pc_.Key(event); }
-  bool KeyBufferFull() const override { return pc_.KeyBufferFull(); }
-  void ReleaseKeys() override { pc_.ReleaseKeys(); }
-  std::optional<std::chrono::steady_clock::time_point> SleepDeadline() const override {
-    return pc_.SleepDeadline();
+// The picture as the frontend shows it in place of the PC's screen: on its mode's screen (a
+// block in the middle, as a program puts it there), and that screen over the whole frame,
+// each of its rows and columns repeated to fill it.
+std::vector<std::uint8_t> Frame(const Shown& shown) {
+  const Picture& image = shown.reading.images.front().picture;
+  const ScreenShape screen = shown.kind->screen();
+  Picture canvas = shown.kind->is_block() ? Picture(screen.width, screen.height) : image;
+  if (shown.kind->is_block()) {
+    const int left = std::max(0, (screen.width - image.width) / 2);
+    const int top = std::max(0, (screen.height - image.height) / 2);
+    for (int y = 0; y < image.height && top + y < screen.height; ++y)
+      for (int x = 0; x < image.width && left + x < screen.width; ++x)
+        canvas.at(left + x, top + y) = image.at(x, y);
   }
+  return PictureFrame(canvas, shown.palette);
+}
 
- private:
-  pc::HostLink& pc_;
-  const pc::ScreenView& view_;
-};
-
-// The frontend's host, shown the view while the PC waits for its key.
-class ShownHost final : public pc::Host {
- public:
-  ShownHost(pc::Host& host, const pc::ScreenView& view) : host_(host), view_(view) {}
-  void Idle(pc::HostLink& pc, pc::IdleKind kind) override {
-    ShownLink link(pc, view_);
-    host_.Idle(link, kind);
-  }
-  void KeyWaitBegins(pc::HostLink& pc) override {
-    ShownLink link(pc, view_);
-    host_.KeyWaitBegins(link);
-  }
-  void ProgramEnds(pc::HostLink& pc, int exit_code) override { host_.ProgramEnds(pc, exit_code); }
-
- private:
-  pc::Host& host_;
-  const pc::ScreenView& view_;
-};
-
-// The picture until a key: a 16-colour block put on the graphics screen, anything else
-// shown in place of the PC's screen while the PC waits.
-void Show(pc::Host& host, const Shown& shown, const runtime::ImageBuffer* block,
-          const std::function<void(pc::Pc&)>& after) {
-  Display display;
-  std::unique_ptr<ShownHost> shown_host;
-  if (block == nullptr) {
-    Prepare(shown, display);
-    shown_host = std::make_unique<ShownHost>(host, display.view);
-  }
-  pc::Pc machine(pc::PcConfig{}, shown_host ? static_cast<pc::Host&>(*shown_host) : host);
+// The picture until a key: a 16-colour block put on the graphics screen, a colour text
+// screen on the text screen, anything else a frame shown in place of the PC's screen.
+void Show(front::ScreenHost& host, const Shown& shown, const runtime::ImageBuffer* block) {
+  pc::Pc machine(pc::PcConfig{}, host);
   runtime::Runtime rt(machine);
+  std::vector<std::uint8_t> frame;
+  if (block == nullptr && IsColourText(shown)) {
+    PutText(shown, machine.text());
+  } else if (block == nullptr) {
+    frame = Frame(shown);
+    host.ShowFrame(front::ConstRgbFrame(frame.data(), frame.size()));
+  }
   try {
     if (block != nullptr) {
       const Picture& picture = shown.reading.images.front().picture;
@@ -138,14 +85,35 @@ void Show(pc::Host& host, const Shown& shown, const runtime::ImageBuffer* block,
                   runtime::PutPset);
     }
     rt.WaitKey();
+    host.ShowFrame(std::nullopt);  // the end shows the PC's own screen
     rt.EndProgram();
   } catch (const pc::ProgramEnd&) {
     // A key, the window's close button or the terminal going away end the view alike.
   }
-  after(machine);
+  host.ShowFrame(std::nullopt);
+  host.Leave(machine);
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> PictureFrame(const Picture& picture, const Palette& palette) {
+  std::vector<std::uint8_t> frame(front::kFramePixels * 3);
+  const Rgb none = palette.empty() ? Rgb{0, 0, 0} : palette.front();
+  for (int y = 0; y < front::kFrameHeight; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y * picture.height / front::kFrameHeight) *
+                            static_cast<std::size_t>(picture.width);
+    for (int x = 0; x < front::kFrameWidth; ++x) {
+      const std::size_t at = row + static_cast<std::size_t>(x * picture.width / front::kFrameWidth);
+      const std::uint8_t index = at < picture.pixels.size() ? picture.pixels[at] : 0;
+      const Rgb c = index < palette.size() ? palette[index] : none;
+      std::uint8_t* p = frame.data() + static_cast<std::size_t>(y * front::kFrameWidth + x) * 3;
+      p[0] = c.r;
+      p[1] = c.g;
+      p[2] = c.b;
+    }
+  }
+  return frame;
+}
 
 void View(const std::filesystem::path& file, const Shown& shown, const ViewOptions& options,
           std::ostream& err) {
@@ -177,7 +145,7 @@ void View(const std::filesystem::path& file, const Shown& shown, const ViewOptio
   // it comes after the view.
   const bool in_window = screen.frontend == front::Frontend::kWindow;
   if (in_window) err << warning << std::flush;
-  Show(*screen.host, shown, put, [&screen](pc::Pc& machine) { screen.host->Leave(machine); });
+  Show(*screen.host, shown, put);
   screen.host.reset();
   if (!in_window) err << warning << std::flush;
 }

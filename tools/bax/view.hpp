@@ -4,8 +4,10 @@
 // cannot show, fill the 4:3 screen as their mode does, a block centred on its screen.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
+#include <vector>
 
 #include "front/core/options.hpp"
 #include "image/bsave_file.hpp"
@@ -33,6 +35,12 @@ struct ViewOptions {
   front::Frontend frontend = front::Frontend::kAuto;
   int scale = 0;  // the window's first size; 0: the largest that fits
 };
+
+// A picture of a mode the EGA has not as the frame a frontend shows: 640 x 350 RGB, each of
+// the picture's rows and columns repeated to fill it (so that it fills the 4:3 screen as its
+// mode does), an index past the palette in the palette's first colour.
+std::vector<std::uint8_t> PictureFrame(const image::Picture& picture,
+                                       const image::Palette& palette);
 
 // Shows the picture until a key is pressed (or the window is closed). Throws Error when a
 // 16-colour block does not fit the screen, and NoDisplay when neither a window nor a

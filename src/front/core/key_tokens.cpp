@@ -3,46 +3,31 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <sstream>
+
+#include "front/core/key_places.hpp"
 
 namespace korvanel::front {
 
 namespace {
 
-struct NamedKey {
-  std::string_view name;
+struct Modifier {
+  std::string_view prefix;
   std::uint8_t scan;
-  bool extended;
 };
+constexpr std::array<Modifier, 3> kModifiers{
+    {{"ctrl+", pc::scan::kCtrl}, {"alt+", pc::scan::kAlt}, {"shift+", pc::scan::kLeftShift}}};
 
-constexpr std::array<NamedKey, 32> kNamedKeys{{
-    {"space", pc::scan::kSpace, false},     {"esc", pc::scan::kEscape, false},
-    {"enter", pc::scan::kEnter, false},     {"tab", pc::scan::kTab, false},
-    {"bksp", pc::scan::kBackspace, false},  {"f1", pc::scan::kF1, false},
-    {"f2", pc::scan::kF2, false},           {"f3", pc::scan::kF3, false},
-    {"f4", pc::scan::kF4, false},           {"f5", pc::scan::kF5, false},
-    {"f6", pc::scan::kF6, false},           {"f7", pc::scan::kF7, false},
-    {"f8", pc::scan::kF8, false},           {"f9", pc::scan::kF9, false},
-    {"f10", pc::scan::kF10, false},         {"f11", pc::scan::kF11, false},
-    {"f12", pc::scan::kF12, false},         {"up", pc::scan::kUp, true},
-    {"down", pc::scan::kDown, true},        {"left", pc::scan::kLeft, true},
-    {"right", pc::scan::kRight, true},      {"home", pc::scan::kHome, true},
-    {"end", pc::scan::kEnd, true},          {"pgup", pc::scan::kPageUp, true},
-    {"pgdn", pc::scan::kPageDown, true},    {"ins", pc::scan::kInsert, true},
-    {"del", pc::scan::kDelete, true},       {"shift", pc::scan::kLeftShift, false},
-    {"ctrl", pc::scan::kCtrl, false},       {"alt", pc::scan::kAlt, false},
-    {"break", pc::scan::kScrollLock, true}, {"comma", pc::scan::kComma, false},
-}};
+// No name is longer than each modifier once before the longest key's name: a longer one is
+// refused before it is looked at.
+constexpr std::size_t kLongestName = [] {
+  std::size_t longest = 0;
+  for (const KeyPlace& place : kKeyPlaces) longest = std::max(longest, place.token.size());
+  for (const Modifier& modifier : kModifiers) longest += modifier.prefix.size();
+  return longest;
+}();
 
 KeyPress Tap(std::uint8_t scan_code, bool extended) {
   return {{scan_code, extended, true}, {scan_code, extended, false}};
-}
-
-KeyPress WithModifier(std::uint8_t modifier, KeyPress inner) {
-  KeyPress press{{modifier, false, true}};
-  press.insert(press.end(), inner.begin(), inner.end());
-  press.push_back({modifier, false, false});
-  return press;
 }
 
 // Whether a press takes down a key it already holds: ctrl+ctrl+a, or shift+A (A is Shift+a).
@@ -60,34 +45,54 @@ bool PressesAHeldKey(const KeyPress& press) {
   return false;
 }
 
-// The events a name spells, whether or not they hold a key twice.
-std::optional<KeyPress> BuildPress(std::string_view name) {
-  if (name.empty()) return std::nullopt;
+// The key a name without modifiers spells.
+std::optional<KeyPress> BuildKey(std::string_view name) {
   if (name.size() == 1) {
     const char c = name[0];
     if (c <= ' ' || c > '~' || c == ',') return std::nullopt;
     const auto stroke = pc::StrokeForCharacter(c);
     if (!stroke) return std::nullopt;
     KeyPress tap = Tap(stroke->scan, false);
-    return stroke->shift ? WithModifier(pc::scan::kLeftShift, tap) : tap;
+    if (!stroke->shift) return tap;
+    KeyPress shifted{{pc::scan::kLeftShift, false, true}};
+    shifted.insert(shifted.end(), tap.begin(), tap.end());
+    shifted.push_back({pc::scan::kLeftShift, false, false});
+    return shifted;
   }
-  for (const auto& [prefix, modifier] : std::array<std::pair<std::string_view, std::uint8_t>, 3>{
-           {{"ctrl+", pc::scan::kCtrl},
-            {"alt+", pc::scan::kAlt},
-            {"shift+", pc::scan::kLeftShift}}}) {
-    if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix) {
-      auto inner = BuildPress(name.substr(prefix.size()));
-      if (!inner) return std::nullopt;
-      return WithModifier(modifier, *inner);
-    }
-  }
-  for (const NamedKey& key : kNamedKeys) {
-    if (key.name == name) {
-      if (key.name == "break") return std::nullopt;  // only as ctrl+break
-      return Tap(key.scan, key.extended);
-    }
-  }
+  if (const KeyPlace* place = PlaceForToken(name)) return Tap(place->scan, place->extended);
   return std::nullopt;
+}
+
+// The events a name spells, whether or not they hold a key twice: the modifiers in front
+// go down first, in order, and up last.
+std::optional<KeyPress> BuildPress(std::string_view name) {
+  if (name.empty() || name.size() > kLongestName) return std::nullopt;
+  std::vector<std::uint8_t> held;
+  for (bool more = true; more;) {
+    more = false;
+    for (const Modifier& modifier : kModifiers) {
+      if (name.size() > modifier.prefix.size() && name.starts_with(modifier.prefix)) {
+        held.push_back(modifier.scan);
+        name.remove_prefix(modifier.prefix.size());
+        more = true;
+        break;
+      }
+    }
+  }
+  const std::optional<KeyPress> key = BuildKey(name);
+  if (!key) return std::nullopt;
+  KeyPress press;
+  for (const std::uint8_t modifier : held) press.push_back({modifier, false, true});
+  press.insert(press.end(), key->begin(), key->end());
+  for (auto it = held.rbegin(); it != held.rend(); ++it) press.push_back({*it, false, false});
+  return press;
+}
+
+// A name as an error quotes it: a very long one is cut.
+std::string Quoted(std::string_view name) {
+  if (name.size() <= kLongestName) return "'" + std::string(name) + "'";
+  return "'" + std::string(name.substr(0, kLongestName)) + "...' (" + std::to_string(name.size()) +
+         " characters; no key's name has more than " + std::to_string(kLongestName) + ")";
 }
 
 }  // namespace
@@ -100,27 +105,36 @@ std::optional<KeyPress> PressForName(std::string_view name) {
 
 std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string& error) {
   KeyScript script;
-  std::istringstream words{std::string(text)};
-  std::string token;
-  while (words >> token) {
-    std::string_view rest = token;
-    const bool early = rest.substr(0, 4) == "pre:";
+  std::size_t at = 0;
+  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (true) {
+    while (at < text.size() && blank(text[at])) ++at;
+    if (at == text.size()) break;
+    std::size_t end = at;
+    while (end < text.size() && !blank(text[end])) ++end;
+    std::string_view rest = text.substr(at, end - at);
+    at = end;
+    const bool early = rest.starts_with("pre:");
     if (early) rest.remove_prefix(4);
     std::vector<KeyPress> group;
     while (true) {
       const auto comma = rest.find(',');
       const std::string_view name = rest.substr(0, comma);
       // ctrl+break is the Break key with Ctrl held.
-      std::optional<KeyPress> press = name == "ctrl+break"
-                                          ? std::optional<KeyPress>(WithModifier(
-                                                pc::scan::kCtrl, Tap(pc::scan::kScrollLock, true)))
-                                          : PressForName(name);
+      std::optional<KeyPress> press;
+      if (name == "ctrl+break") {
+        press = Tap(pc::scan::kScrollLock, true);
+        press->insert(press->begin(), {pc::scan::kCtrl, false, true});
+        press->push_back({pc::scan::kCtrl, false, false});
+      } else {
+        press = PressForName(name);
+      }
       if (!press) {
-        error = BuildPress(name) ? "'" + std::string(name) + "' in --keys holds a key twice"
-                                 : "unknown key '" + std::string(name) + "' in --keys";
+        error = BuildPress(name) ? "--keys: " + Quoted(name) + " holds a key twice"
+                                 : "--keys: no key is called " + Quoted(name);
         return std::nullopt;
       }
-      group.push_back(*press);
+      group.push_back(std::move(*press));
       if (comma == std::string_view::npos) break;
       rest.remove_prefix(comma + 1);
     }

@@ -58,12 +58,21 @@ struct CommandLine {
 };
 
 // Reads the arguments after the program name; on a bad one sets `error` (one line, without
-// the program's name) and returns nothing.
+// the program's name) and returns nothing. Help and the version answer a command line that
+// is otherwise sound: the first of them asked for, once every other word has been read.
 std::optional<CommandLine> ParseCommandLine(std::span<const std::string_view> args,
                                             std::string& error);
 
-extern const char* const kUsage;
-extern const char* const kHelp;
+// What --help prints.
+std::string CommandLineHelp();
+
+// What is wrong with a path the command line names (--dir, --picture), in words, or nothing:
+// its state cannot be had (in the system's words: a loop of links, a name too long, a folder
+// that may not be searched), it is not there, or it is not of the kind wanted.
+enum class PathKind { kFolder, kFile };
+std::string PathProblem(const std::filesystem::path& path, PathKind want);
+// The same from the path's status and the error of finding it.
+std::string PathProblem(std::filesystem::file_status status, std::error_code error, PathKind want);
 
 // The frontend to use when none was asked for: a window when there is a display, else the
 // terminal when standard input and output are both terminals, else none (kAuto).

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "front/core/frame.hpp"
 #include "front/core/options.hpp"
 #include "front/core/shots.hpp"
 #include "pc/host.hpp"
@@ -21,6 +22,11 @@ class ScreenHost : public pc::Host {
   // After the program has ended, while the PC still holds its last screen: the terminal
   // shows it as the PC left it and gives the terminal back. The window has nothing to do.
   virtual void Leave(pc::HostLink&) {}
+  // A finished frame shown in place of the PC's screen from now on, for a picture of a mode
+  // the EGA has not (bax view); nothing gives the screen back to the PC. The window shows it
+  // in the 4:3 shape as any frame, the terminal as a picture or a mosaic. It must stay valid
+  // while it is shown.
+  virtual void ShowFrame(std::optional<ConstRgbFrame> frame) = 0;
 };
 
 struct ScreenOptions {

@@ -58,6 +58,20 @@ std::string WriteScreenPng(const pc::ScreenView& view, const std::filesystem::pa
   return error;
 }
 
+std::string MakeShotsFolder(const std::filesystem::path& dir) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (!error) {
+    const std::filesystem::file_status status = std::filesystem::status(dir, error);
+    if (!error && std::filesystem::is_directory(status)) return {};
+  }
+  if (error == std::errc::not_a_directory) {
+    std::error_code ignored;
+    if (std::filesystem::exists(dir, ignored)) return "not a folder";
+  }
+  return "cannot make the folder: " + (error ? error.message() : std::string("it is not there"));
+}
+
 void ShotSeries::WaitBegins(pc::HostLink& pc) {
   ++waits_seen_;
   char name[16];

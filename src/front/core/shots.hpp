@@ -52,6 +52,10 @@ std::vector<std::uint8_t> EncodeScreenPng(const pc::ScreenView& view, std::strin
 std::string WriteScreenPng(const pc::ScreenView& view, const std::filesystem::path& path,
                            ShotShape shape = ShotShape::kSquare);
 
+// Makes the folder the shots go into, with the folders above it; returns an empty string, or
+// why it cannot be had (the system's words, or "not a folder").
+std::string MakeShotsFolder(const std::filesystem::path& dir);
+
 // The numbered shots of one run. A shot that cannot be written ends the run with exit
 // code 2, after one line on standard error.
 class ShotSeries {

@@ -210,6 +210,11 @@ void TerminalHost::Leave(pc::HostLink& pc) {
   GiveBack();
 }
 
+void TerminalHost::ShowFrame(std::optional<ConstRgbFrame> frame) {
+  frame_ = frame;
+  frame_changed_ = true;
+}
+
 void TerminalHost::Present(pc::HostLink& pc) {
   bool full = false;
   if (terminal_->TakeResized()) {
@@ -223,7 +228,8 @@ void TerminalHost::Present(pc::HostLink& pc) {
     full = shown_generation_.has_value();
   }
   const pc::ScreenView view = pc.Screen();
-  const bool changed = shown_generation_ != view.generation;
+  const bool changed = frame_changed_ || shown_generation_ != view.generation;
+  frame_changed_ = false;
   if (size_.columns < kNeededColumns || size_.rows < kNeededRows) {
     // Too small for the page: a hint in place of a page cut off, until it grows.
     shown_generation_ = view.generation;
@@ -239,7 +245,7 @@ void TerminalHost::Present(pc::HostLink& pc) {
     out += "\x1b[0m\x1b[2J";
     shown_.reset();
   }
-  if (view.graphics &&
+  if ((view.graphics || frame_) &&
       (graphics_ == TerminalGraphics::kSixel || graphics_ == TerminalGraphics::kKitty)) {
     terminal_->Write(out);
     ShowPicture(view, full);
@@ -256,8 +262,8 @@ void TerminalHost::ShowCells(const pc::ScreenView& view, std::string out) {
     shown_.reset();
     picture_shown_ = false;
   }
-  TermGrid grid = painter_.Paint(view);
-  const bool cursor = !view.graphics && view.text->cursor_shape().visible();
+  TermGrid grid = frame_ ? painter_.PaintFrame(*frame_) : painter_.Paint(view);
+  const bool cursor = !frame_ && !view.graphics && view.text->cursor_shape().visible();
   const PageLayout layout =
       LayOutPage(grid, size_.columns, size_.rows, cursor ? view.text->cursor_row() : -1);
   // Where the row left out moves, every row is written again.
@@ -292,7 +298,10 @@ void TerminalHost::ShowSizeHint() {
 
 void TerminalHost::ShowPicture(const pc::ScreenView& view, bool again) {
   rgb_.resize(kFramePixels * 3);
-  ConvertFrame(view, std::span<std::uint8_t, kFramePixels * 3>(rgb_.data(), rgb_.size()));
+  if (frame_)
+    std::copy(frame_->begin(), frame_->end(), rgb_.begin());
+  else
+    ConvertFrame(view, std::span<std::uint8_t, kFramePixels * 3>(rgb_.data(), rgb_.size()));
   PictureCells cells;
   cells.cell_width = abilities_.cell_width > 0 ? abilities_.cell_width : kCellWidth;
   cells.cell_height = abilities_.cell_height > 0 ? abilities_.cell_height : kCellHeight;

@@ -63,6 +63,7 @@ class TerminalHost final : public ScreenHost {
   // (what stays where a terminal has no screen to give us), and the terminal given back;
   // then, when forced pictures were never confirmed, one line on standard error.
   void Leave(pc::HostLink& pc) override;
+  void ShowFrame(std::optional<ConstRgbFrame> frame) override;
 
  private:
   TerminalHost(std::unique_ptr<RawTerminal> terminal, const TerminalOptions& options,
@@ -94,7 +95,9 @@ class TerminalHost final : public ScreenHost {
   ShotSeries shots_;
   TerminalSize size_{80, 25};
   std::optional<std::uint64_t> shown_generation_;
-  std::optional<TermGrid> shown_;  // the page's cells the terminal shows, when it shows cells
+  std::optional<ConstRgbFrame> frame_;  // shown in place of the PC's screen
+  bool frame_changed_ = false;          // since the last Present
+  std::optional<TermGrid> shown_;       // the page's cells the terminal shows, when it shows cells
   PageLayout shown_layout_;
   bool hint_shown_ = false;
   bool picture_shown_ = false;

@@ -118,8 +118,6 @@ void CellPainter::PaintGraphics(const pc::ScreenView& view, TermGrid& grid) {
   for (int i = 0; i < 16; ++i)
     colours[static_cast<std::size_t>(i)] = EgaColour(view.palette[static_cast<std::size_t>(i)]);
 
-  // A picture of another mode holds no glyphs: every cell is a mosaic of its true colours.
-  const bool picture = HasPicture(view);
   std::vector<int> mosaic_cells;
   std::string rows(static_cast<std::size_t>(h), '\0');
   for (int r = 0; r < grid.rows; ++r)
@@ -137,11 +135,11 @@ void CellPainter::PaintGraphics(const pc::ScreenView& view, TermGrid& grid) {
         (a < 0 ? a : b) = i;
         if (count[static_cast<std::size_t>(i)] > count[static_cast<std::size_t>(most)]) most = i;
       }
-      if (kinds == 1 && !picture) {
+      if (kinds == 1) {
         out = {U' ', colours[static_cast<std::size_t>(a)], colours[static_cast<std::size_t>(a)]};
         continue;
       }
-      if (kinds == 2 && !picture) {
+      if (kinds == 2) {
         // The pixels of colour a as glyph rows, then the same for colour b.
         for (int y = 0; y < h; ++y) {
           std::uint8_t bits = 0;
@@ -168,7 +166,40 @@ void CellPainter::PaintGraphics(const pc::ScreenView& view, TermGrid& grid) {
       mosaic_cells.push_back(r * grid.columns + c);
     }
   if (!mosaic_ || mosaic_cells.empty()) return;
+  for (std::size_t i = 0; i < kFramePixels; ++i) {
+    const Rgb c = colours[numbers_[i]];
+    rgb_[i * 3] = c.r;
+    rgb_[i * 3 + 1] = c.g;
+    rgb_[i * 3 + 2] = c.b;
+  }
+  Mosaic(grid, mosaic_cells);
+}
 
+TermGrid CellPainter::PaintFrame(ConstRgbFrame frame) {
+  // A picture of another mode holds no glyphs: every cell, 8 x 14 pixels as the EGA's, is a
+  // mosaic of its colours, or a blank in the colour at its middle.
+  constexpr int kHeight = 14;
+  TermGrid grid;
+  grid.columns = kFrameWidth / 8;
+  grid.rows = kFrameHeight / kHeight;
+  grid.cells.resize(static_cast<std::size_t>(grid.columns * grid.rows));
+  std::vector<int> cells;
+  for (int r = 0; r < grid.rows; ++r)
+    for (int c = 0; c < grid.columns; ++c) {
+      const std::size_t middle =
+          static_cast<std::size_t>((r * kHeight + kHeight / 2) * kFrameWidth + c * 8 + 4) * 3;
+      const Rgb colour{frame[middle], frame[middle + 1], frame[middle + 2]};
+      grid.cells[static_cast<std::size_t>(r * grid.columns + c)] = {U' ', colour, colour};
+      cells.push_back(r * grid.columns + c);
+    }
+  if (mosaic_) {
+    std::copy(frame.begin(), frame.end(), rgb_.begin());
+    Mosaic(grid, cells);
+  }
+  return grid;
+}
+
+void CellPainter::Mosaic(TermGrid& grid, const std::vector<int>& cells) {
   if (!chafa_ || chafa_->rows != grid.rows) {
     chafa_ = std::make_unique<Chafa>();
     chafa_->rows = grid.rows;
@@ -185,19 +216,9 @@ void CellPainter::PaintGraphics(const pc::ScreenView& view, TermGrid& grid) {
     chafa_canvas_config_set_dither_mode(chafa_->config, CHAFA_DITHER_MODE_NONE);
     chafa_->canvas = chafa_canvas_new(chafa_->config);
   }
-  if (picture) {
-    ConvertFrame(view, std::span<std::uint8_t, kFramePixels * 3>(rgb_.data(), rgb_.size()));
-  } else {
-    for (std::size_t i = 0; i < kFramePixels; ++i) {
-      const Rgb c = colours[numbers_[i]];
-      rgb_[i * 3] = c.r;
-      rgb_[i * 3 + 1] = c.g;
-      rgb_[i * 3 + 2] = c.b;
-    }
-  }
   chafa_canvas_draw_all_pixels(chafa_->canvas, CHAFA_PIXEL_RGB8, rgb_.data(), kFrameWidth,
                                kFrameHeight, kFrameWidth * 3);
-  for (const int index : mosaic_cells) {
+  for (const int index : cells) {
     const int r = index / grid.columns, c = index % grid.columns;
     gint fg = 0, bg = 0;
     chafa_canvas_get_colors_at(chafa_->canvas, c, r, &fg, &bg);

@@ -48,10 +48,14 @@ class CellPainter {
   CellPainter& operator=(const CellPainter&) = delete;
 
   TermGrid Paint(const pc::ScreenView& view);
+  // A finished frame of a picture, shown in place of the PC's screen (ScreenHost::ShowFrame).
+  TermGrid PaintFrame(ConstRgbFrame frame);
 
  private:
   struct Chafa;
   void PaintGraphics(const pc::ScreenView& view, TermGrid& grid);
+  // The cells at these indexes as chafa's block symbols of the frame in rgb_.
+  void Mosaic(TermGrid& grid, const std::vector<int>& cells);
   void IndexFont(std::span<const std::uint8_t> font, int height);
 
   bool mosaic_;

@@ -244,12 +244,23 @@ void WindowHost::ToggleFullscreen() {
   needs_draw_ = true;
 }
 
+void WindowHost::ShowFrame(std::optional<ConstRgbFrame> frame) {
+  frame_ = frame;
+  shown_generation_.reset();
+}
+
 void WindowHost::Present(pc::HostLink& pc) {
   const pc::ScreenView view = pc.Screen();
   std::vector<PictureRect> changed;
   if (shown_generation_ != view.generation) {
     // In the window surface's usual layout (and the renderer's), so that neither converts.
-    ConvertFrame(view, XrgbFrame(incoming_.data(), incoming_.size()));
+    if (frame_) {
+      for (std::size_t i = 0; i < kFramePixels; ++i)
+        incoming_[i] = static_cast<std::uint32_t>((*frame_)[3 * i]) << 16 |
+                       static_cast<std::uint32_t>((*frame_)[3 * i + 1]) << 8 | (*frame_)[3 * i + 2];
+    } else {
+      ConvertFrame(view, XrgbFrame(incoming_.data(), incoming_.size()));
+    }
     shown_generation_ = view.generation;
     if (renderer_ == nullptr) {
       changed = ChangedParts(ConstXrgbFrame(pixels_.data(), pixels_.size()),

@@ -50,6 +50,7 @@ class WindowHost final : public ScreenHost {
   void Idle(pc::HostLink& pc, pc::IdleKind kind) override;
   void KeyWaitBegins(pc::HostLink& pc) override;
   void ProgramEnds(pc::HostLink& pc, int exit_code) override;
+  void ShowFrame(std::optional<ConstRgbFrame> frame) override;
 
  private:
   // Both null when the window is drawn into SDL's window surface.
@@ -72,6 +73,7 @@ class WindowHost final : public ScreenHost {
   std::vector<std::uint32_t> pixels_;    // the frame as XRGB words
   std::vector<std::uint32_t> incoming_;  // the next frame, held against the last
   std::optional<std::uint64_t> shown_generation_;
+  std::optional<ConstRgbFrame> frame_;  // shown in place of the PC's screen
   // The whole window to be sent again (shown, exposed, resized); on the window surface the
   // picture is scaled again only when the surface is a new one.
   bool needs_draw_ = true;

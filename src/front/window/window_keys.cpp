@@ -1,125 +1,17 @@
 #include "front/window/window_keys.hpp"
 
+#include "front/core/key_places.hpp"
+
 namespace korvanel::front {
 
 namespace {
 
 namespace scan = pc::scan;
 
-struct Place {
-  SDL_Scancode sdl;
-  std::uint8_t scan;
-  bool extended;
-};
-
-// Every key of the PC's 102-key keyboard by its place.
-constexpr Place kPlaces[] = {
-    {SDL_SCANCODE_ESCAPE, scan::kEscape, false},
-    {SDL_SCANCODE_1, scan::k1, false},
-    {SDL_SCANCODE_2, scan::k2, false},
-    {SDL_SCANCODE_3, scan::k3, false},
-    {SDL_SCANCODE_4, scan::k4, false},
-    {SDL_SCANCODE_5, scan::k5, false},
-    {SDL_SCANCODE_6, scan::k6, false},
-    {SDL_SCANCODE_7, scan::k7, false},
-    {SDL_SCANCODE_8, scan::k8, false},
-    {SDL_SCANCODE_9, scan::k9, false},
-    {SDL_SCANCODE_0, scan::k0, false},
-    {SDL_SCANCODE_MINUS, scan::kMinus, false},
-    {SDL_SCANCODE_EQUALS, scan::kEquals, false},
-    {SDL_SCANCODE_BACKSPACE, scan::kBackspace, false},
-    {SDL_SCANCODE_TAB, scan::kTab, false},
-    {SDL_SCANCODE_Q, scan::kQ, false},
-    {SDL_SCANCODE_W, scan::kW, false},
-    {SDL_SCANCODE_E, scan::kE, false},
-    {SDL_SCANCODE_R, scan::kR, false},
-    {SDL_SCANCODE_T, scan::kT, false},
-    {SDL_SCANCODE_Y, scan::kY, false},
-    {SDL_SCANCODE_U, scan::kU, false},
-    {SDL_SCANCODE_I, scan::kI, false},
-    {SDL_SCANCODE_O, scan::kO, false},
-    {SDL_SCANCODE_P, scan::kP, false},
-    {SDL_SCANCODE_LEFTBRACKET, scan::kLeftBracket, false},
-    {SDL_SCANCODE_RIGHTBRACKET, scan::kRightBracket, false},
-    {SDL_SCANCODE_RETURN, scan::kEnter, false},
-    {SDL_SCANCODE_LCTRL, scan::kCtrl, false},
-    {SDL_SCANCODE_A, scan::kA, false},
-    {SDL_SCANCODE_S, scan::kS, false},
-    {SDL_SCANCODE_D, scan::kD, false},
-    {SDL_SCANCODE_F, scan::kF, false},
-    {SDL_SCANCODE_G, scan::kG, false},
-    {SDL_SCANCODE_H, scan::kH, false},
-    {SDL_SCANCODE_J, scan::kJ, false},
-    {SDL_SCANCODE_K, scan::kK, false},
-    {SDL_SCANCODE_L, scan::kL, false},
-    {SDL_SCANCODE_SEMICOLON, scan::kSemicolon, false},
-    {SDL_SCANCODE_APOSTROPHE, scan::kApostrophe, false},
-    {SDL_SCANCODE_GRAVE, scan::kBackquote, false},
-    {SDL_SCANCODE_LSHIFT, scan::kLeftShift, false},
-    {SDL_SCANCODE_BACKSLASH, scan::kBackslash, false},
-    {SDL_SCANCODE_Z, scan::kZ, false},
-    {SDL_SCANCODE_X, scan::kX, false},
-    {SDL_SCANCODE_C, scan::kC, false},
-    {SDL_SCANCODE_V, scan::kV, false},
-    {SDL_SCANCODE_B, scan::kB, false},
-    {SDL_SCANCODE_N, scan::kN, false},
-    {SDL_SCANCODE_M, scan::kM, false},
-    {SDL_SCANCODE_COMMA, scan::kComma, false},
-    {SDL_SCANCODE_PERIOD, scan::kPeriod, false},
-    {SDL_SCANCODE_SLASH, scan::kSlash, false},
-    {SDL_SCANCODE_RSHIFT, scan::kRightShift, false},
-    {SDL_SCANCODE_KP_MULTIPLY, scan::kKeypadStar, false},
-    {SDL_SCANCODE_LALT, scan::kAlt, false},
-    {SDL_SCANCODE_SPACE, scan::kSpace, false},
-    {SDL_SCANCODE_CAPSLOCK, scan::kCapsLock, false},
-    {SDL_SCANCODE_F1, scan::kF1, false},
-    {SDL_SCANCODE_F2, scan::kF2, false},
-    {SDL_SCANCODE_F3, scan::kF3, false},
-    {SDL_SCANCODE_F4, scan::kF4, false},
-    {SDL_SCANCODE_F5, scan::kF5, false},
-    {SDL_SCANCODE_F6, scan::kF6, false},
-    {SDL_SCANCODE_F7, scan::kF7, false},
-    {SDL_SCANCODE_F8, scan::kF8, false},
-    {SDL_SCANCODE_F9, scan::kF9, false},
-    {SDL_SCANCODE_F10, scan::kF10, false},
-    {SDL_SCANCODE_NUMLOCKCLEAR, scan::kNumLock, false},
-    {SDL_SCANCODE_SCROLLLOCK, scan::kScrollLock, false},
-    {SDL_SCANCODE_KP_7, scan::kHome, false},
-    {SDL_SCANCODE_KP_8, scan::kUp, false},
-    {SDL_SCANCODE_KP_9, scan::kPageUp, false},
-    {SDL_SCANCODE_KP_MINUS, scan::kKeypadMinus, false},
-    {SDL_SCANCODE_KP_4, scan::kLeft, false},
-    {SDL_SCANCODE_KP_5, scan::kKeypad5, false},
-    {SDL_SCANCODE_KP_6, scan::kRight, false},
-    {SDL_SCANCODE_KP_PLUS, scan::kKeypadPlus, false},
-    {SDL_SCANCODE_KP_1, scan::kEnd, false},
-    {SDL_SCANCODE_KP_2, scan::kDown, false},
-    {SDL_SCANCODE_KP_3, scan::kPageDown, false},
-    {SDL_SCANCODE_KP_0, scan::kInsert, false},
-    {SDL_SCANCODE_KP_PERIOD, scan::kDelete, false},
-    {SDL_SCANCODE_NONUSBACKSLASH, scan::kExtraBackslash, false},
-    {SDL_SCANCODE_F11, scan::kF11, false},
-    {SDL_SCANCODE_F12, scan::kF12, false},
-    {SDL_SCANCODE_NONUSHASH, scan::kBackslash, false},
-    {SDL_SCANCODE_KP_ENTER, scan::kEnter, true},
-    {SDL_SCANCODE_RCTRL, scan::kCtrl, true},
-    {SDL_SCANCODE_KP_DIVIDE, scan::kSlash, true},
-    {SDL_SCANCODE_PRINTSCREEN, scan::kKeypadStar, true},
-    {SDL_SCANCODE_RALT, scan::kAlt, true},
-    {SDL_SCANCODE_HOME, scan::kHome, true},
-    {SDL_SCANCODE_UP, scan::kUp, true},
-    {SDL_SCANCODE_PAGEUP, scan::kPageUp, true},
-    {SDL_SCANCODE_LEFT, scan::kLeft, true},
-    {SDL_SCANCODE_RIGHT, scan::kRight, true},
-    {SDL_SCANCODE_END, scan::kEnd, true},
-    {SDL_SCANCODE_DOWN, scan::kDown, true},
-    {SDL_SCANCODE_PAGEDOWN, scan::kPageDown, true},
-    {SDL_SCANCODE_INSERT, scan::kInsert, true},
-    {SDL_SCANCODE_DELETE, scan::kDelete, true},
-    {SDL_SCANCODE_LGUI, scan::kLeftWindows, true},
-    {SDL_SCANCODE_RGUI, scan::kRightWindows, true},
-    {SDL_SCANCODE_APPLICATION, scan::kMenu, true},
-};
+// SDL's scancodes are the keys' USB usages, by which the places are listed.
+static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_NONUSHASH == 0x32 &&
+              SDL_SCANCODE_APPLICATION == 0x65 && SDL_SCANCODE_LCTRL == 0xE0 &&
+              SDL_SCANCODE_RGUI == 0xE7);
 
 bool IsLock(std::uint8_t code, bool extended) {
   return !extended && (code == scan::kNumLock || code == scan::kCapsLock);
@@ -145,8 +37,8 @@ std::optional<pc::KeyEvent> PcKeyFor(SDL_Scancode scancode, SDL_Keycode keycode)
     if (const auto stroke = pc::StrokeForCharacter(static_cast<char>(keycode)))
       return pc::KeyEvent{stroke->scan, false, true};
   }
-  for (const Place& place : kPlaces)
-    if (place.sdl == scancode) return pc::KeyEvent{place.scan, place.extended, true};
+  if (const KeyPlace* place = PlaceForUsb(static_cast<std::uint16_t>(scancode)))
+    return pc::KeyEvent{place->scan, place->extended, true};
   return std::nullopt;
 }
 
