@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The web build's PNG conversions give the native bax's bytes: bax's frompng and topng
-# compiled as the page compiles them (in WEB_BUILD, the node module png_node_module.cpp) and run
-# under node, on PNGs of every colour type, depth and interlace (png_samples.py), the
+# compiled as the page compiles them (in WEB_BUILD: the module node/png_node_module.cpp) and
+# run under node, on PNGs of every colour type, depth and interlace (png_samples.py), the
 # pictures' sources in assets/src, and every file of assets/ and of the shared collections
 # beside the project, and back again from each PNG topng wrote. Every output file must be
 # byte for byte the native one, and every refusal in the same words. Exits 77, which ctest
