@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "image/bsave_file.hpp"
 #include "image/png_deflate_format.hpp"
@@ -24,8 +25,15 @@ constexpr std::size_t kExtraAllowed = 64 << 10;
 // one-bit length code and a one-bit distance code, four of them to a byte.
 constexpr std::size_t kMostBytesPerByte = 4 * kMaxMatch;
 
-[[noreturn]] void Fail(const std::string& what) {
-  throw Error("the compressed data " + what);
+std::string Num(std::uint64_t n) {
+  return std::to_string(n);
+}
+
+// The words of a refusal, put together out of line so that its many places stay small.
+[[noreturn]] void Fail(std::initializer_list<std::string_view> parts) {
+  std::string text = "the compressed data ";
+  for (const std::string_view part : parts) text += part;
+  throw Error(text);
 }
 
 // Bits from the least significant end of each byte, as deflate packs them.
@@ -35,7 +43,7 @@ class BitReader {
 
   std::uint32_t Bits(int n) {
     Fill(n);
-    if (count_ < n) Fail("is cut short");
+    if (count_ < n) Fail({"is cut short"});
     const auto value = static_cast<std::uint32_t>(buffer_ & ((std::uint64_t{1} << n) - 1));
     buffer_ >>= n;
     count_ -= n;
@@ -48,7 +56,7 @@ class BitReader {
     return static_cast<std::uint32_t>(buffer_ & ((std::uint64_t{1} << n) - 1));
   }
   void Drop(int n) {
-    if (count_ < n) Fail("is cut short");
+    if (count_ < n) Fail({"is cut short"});
     buffer_ >>= n;
     count_ -= n;
   }
@@ -58,7 +66,8 @@ class BitReader {
   // After AlignToByte: `n` whole bytes, those already in the bit buffer first.
   void CopyBytes(std::uint8_t* to, std::size_t n) {
     for (; n > 0 && count_ >= 8; --n) *to++ = static_cast<std::uint8_t>(Bits(8));
-    if (in_.size() - at_ < n) Fail("is cut short");
+    if (n == 0) return;  // an empty block's place may be no memory at all
+    if (in_.size() - at_ < n) Fail({"is cut short"});
     std::memcpy(to, in_.data() + at_, n);
     at_ += n;
   }
@@ -95,11 +104,11 @@ class Huffman {
     for (int bits = 1; bits <= kMaxCodeBits; ++bits) {
       left = left * 2 - counts_[bits];
       used += counts_[bits];
-      if (left < 0) Fail(std::string("has a ") + what + " code with more codes than room");
+      if (left < 0) Fail({"has a ", what, " code with more codes than room"});
     }
     const bool single = used == 1 && counts_[1] == 1;
     if (left > 0 && used > 0 && (shape == Shape::kLengthCode || !single))
-      Fail(std::string("has an incomplete ") + what + " code");
+      Fail({"has an incomplete ", what, " code"});
 
     std::array<std::uint16_t, kMaxCodeBits + 2> offsets{};
     for (int bits = 1; bits <= kMaxCodeBits; ++bits)
@@ -140,7 +149,7 @@ class Huffman {
       first = (first + count) << 1;
       code <<= 1;
     }
-    Fail("holds a code that stands for nothing");
+    Fail({"holds a code that stands for nothing"});
   }
 
  private:
@@ -156,7 +165,7 @@ class Output {
   Output(std::size_t limit, std::size_t expect) : limit_(limit) { bytes_.resize(expect); }
 
   std::uint8_t* Grow(std::size_t n) {
-    if (n > limit_ - size_) Fail("holds more than the picture");
+    if (n > limit_ - size_) Fail({"holds more than the picture"});
     if (size_ + n > bytes_.size())
       bytes_.resize(std::min(limit_, std::max(size_ + n, bytes_.size() * 2 + 4096)));
     std::uint8_t* at = bytes_.data() + size_;
@@ -165,7 +174,7 @@ class Output {
   }
   void Put(std::uint8_t byte) { *Grow(1) = byte; }
   void Copy(std::size_t distance, std::size_t length) {
-    if (distance > size_) Fail("refers back before its start");
+    if (distance > size_) Fail({"refers back before its start"});
     std::uint8_t* to = Grow(length);
     const std::uint8_t* from = to - distance;
     for (std::size_t i = 0; i < length; ++i) to[i] = from[i];  // may overlap: byte by byte
@@ -200,7 +209,7 @@ void ReadDynamicCodes(BitReader& in, Huffman& literals, Huffman& distances) {
   const int distance_count = static_cast<int>(in.Bits(5)) + 1;
   const int length_code_count = static_cast<int>(in.Bits(4)) + 4;
   if (literal_count > kEndOfBlock + 1 + kLengthCodes || distance_count > kDistanceCodes)
-    Fail("has a block with more codes than there are symbols");
+    Fail({"has a block with more codes than there are symbols"});
   std::array<std::uint8_t, 19> length_lengths{};
   for (int i = 0; i < length_code_count; ++i)
     length_lengths[kLengthCodeOrder[static_cast<std::size_t>(i)]] =
@@ -220,7 +229,7 @@ void ReadDynamicCodes(BitReader& in, Huffman& literals, Huffman& distances) {
     std::uint8_t value = 0;
     int repeat = 0;
     if (symbol == 16) {
-      if (i == 0) Fail("repeats a code length before the first");
+      if (i == 0) Fail({"repeats a code length before the first"});
       value = lengths[static_cast<std::size_t>(i - 1)];
       repeat = 3 + static_cast<int>(in.Bits(2));
     } else if (symbol == 17) {
@@ -228,10 +237,10 @@ void ReadDynamicCodes(BitReader& in, Huffman& literals, Huffman& distances) {
     } else {
       repeat = 11 + static_cast<int>(in.Bits(7));
     }
-    if (repeat > total - i) Fail("repeats code lengths beyond the last");
+    if (repeat > total - i) Fail({"repeats code lengths beyond the last"});
     for (; repeat > 0; --repeat) lengths[static_cast<std::size_t>(i++)] = value;
   }
-  if (lengths[kEndOfBlock] == 0) Fail("has a block with no end-of-block code");
+  if (lengths[kEndOfBlock] == 0) Fail({"has a block with no end-of-block code"});
   const std::span<const std::uint8_t> all(lengths.data(), static_cast<std::size_t>(total));
   literals.Build(all.first(static_cast<std::size_t>(literal_count)), Huffman::Shape::kCode,
                  "literal");
@@ -248,10 +257,10 @@ void ReadCodedBlock(BitReader& in, Output& out, const Huffman& literals, const H
     }
     if (symbol == kEndOfBlock) return;
     const auto code = static_cast<std::size_t>(symbol - kEndOfBlock - 1);
-    if (code >= kLengthCodes) Fail("holds a length code that stands for nothing");
+    if (code >= kLengthCodes) Fail({"holds a length code that stands for nothing"});
     const std::size_t length = kLengthBase[code] + in.Bits(kLengthExtra[code]);
     const auto distance_code = static_cast<std::size_t>(distances.Decode(in));
-    if (distance_code >= kDistanceCodes) Fail("holds a distance code that stands for nothing");
+    if (distance_code >= kDistanceCodes) Fail({"holds a distance code that stands for nothing"});
     const std::size_t distance =
         kDistanceBase[distance_code] + in.Bits(kDistanceExtra[distance_code]);
     out.Copy(distance, length);
@@ -262,14 +271,13 @@ void ReadCodedBlock(BitReader& in, Output& out, const Huffman& literals, const H
 
 std::vector<std::uint8_t> ZlibInflate(std::span<const std::uint8_t> stream, std::size_t wanted,
                                       bool check_adler) {
-  if (stream.size() < 2) Fail("is cut short");
+  if (stream.size() < 2) Fail({"is cut short"});
   const std::uint8_t method = stream[0];
   const std::uint8_t flags = stream[1];
-  if ((method & 0x0F) != 8)
-    Fail("is not deflate (zlib method " + std::to_string(method & 15) + ")");
-  if ((method >> 4) > 7) Fail("has a window larger than deflate's");
-  if ((method << 8 | flags) % 31 != 0) Fail("has a bad header check");
-  if ((flags & 0x20) != 0) Fail("needs a preset dictionary");
+  if ((method & 0x0F) != 8) Fail({"is not deflate (zlib method ", Num(method & 15), ")"});
+  if ((method >> 4) > 7) Fail({"has a window larger than deflate's"});
+  if ((method << 8 | flags) % 31 != 0) Fail({"has a bad header check"});
+  if ((flags & 0x20) != 0) Fail({"needs a preset dictionary"});
 
   const std::size_t limit = wanted + kExtraAllowed;
   const std::size_t body = stream.size() - 2;
@@ -285,7 +293,7 @@ std::vector<std::uint8_t> ZlibInflate(std::span<const std::uint8_t> stream, std:
       case 0: {
         in.AlignToByte();
         const std::uint32_t length = in.Bits(16);
-        if ((in.Bits(16) ^ 0xFFFF) != length) Fail("has a stored block with a bad length");
+        if ((in.Bits(16) ^ 0xFFFF) != length) Fail({"has a stored block with a bad length"});
         in.CopyBytes(out.Grow(length), length);
         break;
       }
@@ -297,17 +305,16 @@ std::vector<std::uint8_t> ZlibInflate(std::span<const std::uint8_t> stream, std:
         ReadCodedBlock(in, out, literals, distances);
         break;
       default:
-        Fail("has a block of a type deflate does not have");
+        Fail({"has a block of a type deflate does not have"});
     }
   }
   in.AlignToByte();
   std::uint32_t adler = 0;
   for (int i = 0; i < 4; ++i) adler = adler << 8 | in.Bits(8);
   if (out.size() < wanted)
-    Fail("holds " + std::to_string(out.size()) + " bytes of the " + std::to_string(wanted) +
-         " the picture needs");
+    Fail({"holds ", Num(out.size()), " bytes of the ", Num(wanted), " the picture needs"});
   std::vector<std::uint8_t> bytes = out.Take();
-  if (check_adler && Adler32(bytes) != adler) Fail("fails its Adler-32 check");
+  if (check_adler && Adler32(bytes) != adler) Fail({"fails its Adler-32 check"});
   return bytes;
 }
 

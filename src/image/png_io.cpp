@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "image/bsave_file.hpp"
 #include "image/png_zlib.hpp"
@@ -23,8 +25,21 @@ constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 26;
 
 enum ColourType : int { kGrey = 0, kRgb = 2, kPalette = 3, kGreyAlpha = 4, kRgbAlpha = 6 };
 
-[[noreturn]] void Unreadable(const std::string& why) {
-  throw Error("not a readable PNG: " + why);
+std::string Num(std::int64_t n) {
+  return std::to_string(n);
+}
+
+// A refusal's words, put together out of line so that the many places that refuse stay
+// small (the web page downloads them all).
+[[noreturn]] void Refuse(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const std::string_view part : parts) text += part;
+  throw Error(text);
+}
+[[noreturn]] void Unreadable(std::initializer_list<std::string_view> parts) {
+  std::string text = "not a readable PNG: ";
+  for (const std::string_view part : parts) text += part;
+  throw Error(text);
 }
 
 std::uint32_t Be32(const std::uint8_t* p) {
@@ -69,16 +84,15 @@ struct Header {
 };
 
 Header ReadHeader(std::span<const std::uint8_t> data) {
-  if (data.size() != 13)
-    Unreadable("the IHDR chunk holds " + std::to_string(data.size()) + " bytes, not 13");
+  if (data.size() != 13) Unreadable({"the IHDR chunk holds ", Num(data.size()), " bytes, not 13"});
   Header h;
   h.width = Be32(data.data());
   h.height = Be32(data.data() + 4);
   h.depth = data[8];
   h.colour_type = data[9];
-  if (h.width == 0 || h.height == 0) Unreadable("the picture has no pixels");
+  if (h.width == 0 || h.height == 0) Unreadable({"the picture has no pixels"});
   if (h.width > kMaxChunkLength || h.height > kMaxChunkLength)
-    Unreadable("the picture's size is beyond what PNG allows");
+    Unreadable({"the picture's size is beyond what PNG allows"});
   bool allowed = false;
   switch (h.colour_type) {
     case kGrey:
@@ -93,20 +107,17 @@ Header ReadHeader(std::span<const std::uint8_t> data) {
       allowed = h.depth == 8 || h.depth == 16;
       break;
     default:
-      Unreadable("colour type " + std::to_string(h.colour_type) + " is none of PNG's");
+      Unreadable({"colour type ", Num(h.colour_type), " is none of PNG's"});
   }
   if (!allowed)
-    Unreadable(std::to_string(h.depth) + " bits a sample is not allowed in colour type " +
-               std::to_string(h.colour_type));
-  if (data[10] != 0)
-    Unreadable("compression method " + std::to_string(data[10]) + " is not deflate");
-  if (data[11] != 0) Unreadable("filter method " + std::to_string(data[11]) + " is none of PNG's");
-  if (data[12] > 1)
-    Unreadable("interlace method " + std::to_string(data[12]) + " is none of PNG's");
+    Unreadable({Num(h.depth), " bits a sample is not allowed in colour type ", Num(h.colour_type)});
+  if (data[10] != 0) Unreadable({"compression method ", Num(data[10]), " is not deflate"});
+  if (data[11] != 0) Unreadable({"filter method ", Num(data[11]), " is none of PNG's"});
+  if (data[12] > 1) Unreadable({"interlace method ", Num(data[12]), " is none of PNG's"});
   h.interlaced = data[12] == 1;
   if (std::uint64_t{h.width} * h.height > kMaxPixels)
-    Unreadable(std::to_string(h.width) + "x" + std::to_string(h.height) +
-               " pixels are more than this reader takes (" + std::to_string(kMaxPixels) + ")");
+    Unreadable({Num(h.width), "x", Num(h.height), " pixels are more than this reader takes (",
+                Num(kMaxPixels), ")"});
   return h;
 }
 
@@ -127,51 +138,51 @@ Chunks ReadChunks(std::span<const std::uint8_t> bytes, int max_width, int max_he
   bool header_read = false, palette_read = false, in_image_data = false, image_data_ended = false;
   std::size_t at = kSignature.size();
   for (;;) {
-    if (bytes.size() - at < 8) Unreadable("file cut short");
+    if (bytes.size() - at < 8) Unreadable({"file cut short"});
     const std::uint32_t length = Be32(bytes.data() + at);
-    const std::uint8_t* type_at = bytes.data() + at + 4;
-    const std::string type(type_at, type_at + 4);
+    const std::string_view type(reinterpret_cast<const char*>(bytes.data() + at + 4), 4);
     if (!std::all_of(type.begin(), type.end(),
                      [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }))
-      Unreadable("a chunk's type is not four letters");
-    if (length > kMaxChunkLength) Unreadable("the " + type + " chunk's length is beyond PNG's");
+      Unreadable({"a chunk's type is not four letters"});
+    if (length > kMaxChunkLength) Unreadable({"the ", type, " chunk's length is beyond PNG's"});
     if (bytes.size() - at - 8 < std::size_t{length} + 4)
-      Unreadable("file cut short in the " + type + " chunk");
+      Unreadable({"file cut short in the ", type, " chunk"});
     const std::span<const std::uint8_t> data = bytes.subspan(at + 8, length);
     const bool crc_good =
         ignore_checksums || Crc32(bytes.subspan(at + 4, std::size_t{length} + 4)) ==
                                 Be32(bytes.data() + at + 8 + length);
     at += std::size_t{length} + 12;
-    const bool critical = (type[0] & 0x20) == 0;
-    if (!crc_good) {
-      if (critical) Unreadable("the " + type + " chunk fails its CRC check");
-      continue;
-    }
-    if (!header_read && type != "IHDR") Unreadable("the first chunk is " + type + ", not IHDR");
+    // Any other chunk ends the image data, even one that is then skipped.
     if (in_image_data && type != "IDAT") {
       in_image_data = false;
       image_data_ended = true;
     }
+    const bool critical = (type[0] & 0x20) == 0;
+    if (!crc_good) {
+      if (critical) Unreadable({"the ", type, " chunk fails its CRC check"});
+      continue;
+    }
+    if (!header_read && type != "IHDR") Unreadable({"the first chunk is ", type, ", not IHDR"});
     Header& h = chunks.header;
     if (type == "IHDR") {
-      if (header_read) Unreadable("a second IHDR chunk");
+      if (header_read) Unreadable({"a second IHDR chunk"});
       h = ReadHeader(data);
       header_read = true;
       if (h.width > static_cast<std::uint32_t>(std::max(max_width, 0)))
-        throw Error("the picture is " + std::to_string(h.width) + " pixels wide; at most " +
-                    std::to_string(max_width) + " fit the screen");
+        Refuse({"the picture is ", Num(h.width), " pixels wide; at most ", Num(max_width),
+                " fit the screen"});
       if (h.height > static_cast<std::uint32_t>(std::max(max_height, 0)))
-        throw Error("the picture is " + std::to_string(h.height) + " pixels high; at most " +
-                    std::to_string(max_height) + " fit the screen");
+        Refuse({"the picture is ", Num(h.height), " pixels high; at most ", Num(max_height),
+                " fit the screen"});
     } else if (type == "PLTE") {
-      if (palette_read) Unreadable("a second PLTE chunk");
+      if (palette_read) Unreadable({"a second PLTE chunk"});
       palette_read = true;
       // Only a palette picture's palette is used: the others' is a suggestion for displays
       // of fewer colours, and a grey picture's is not allowed (and ignored).
       if (h.colour_type == kPalette && !in_image_data && !image_data_ended) {
         // More colours than the depth reaches are allowed, and never used.
         if (length == 0 || length % 3 != 0 || length / 3 > 256)
-          Unreadable("a palette of " + std::to_string(length) + " bytes");
+          Unreadable({"a palette of ", Num(length), " bytes"});
         chunks.palette = data;
       }
     } else if (type == "tRNS") {
@@ -186,16 +197,16 @@ Chunks ReadChunks(std::span<const std::uint8_t> bytes, int max_width, int max_he
       // Image data after other chunks that followed it is out of place, and not read.
       if (image_data_ended) continue;
       if (h.colour_type == kPalette && chunks.palette.empty())
-        Unreadable("no palette before the image data");
+        Unreadable({"no palette before the image data"});
       in_image_data = true;
       chunks.image_data.insert(chunks.image_data.end(), data.begin(), data.end());
     } else if (type == "IEND") {
       break;
     } else if (critical) {
-      Unreadable("the " + type + " chunk is critical and unknown");
+      Unreadable({"the ", type, " chunk is critical and unknown"});
     }
   }
-  if (!in_image_data && !image_data_ended) Unreadable("no image data (IDAT chunk)");
+  if (!in_image_data && !image_data_ended) Unreadable({"no image data (IDAT chunk)"});
   return chunks;
 }
 
@@ -399,7 +410,7 @@ void IgnorePngChecksumsForFuzzing() {
 RgbaImage DecodePng(std::span<const std::uint8_t> bytes, int max_width, int max_height) {
   if (bytes.size() < kSignature.size() ||
       !std::equal(kSignature.begin(), kSignature.end(), bytes.begin()))
-    throw Error("not a PNG file");
+    Refuse({"not a PNG file"});
   const Chunks chunks = ReadChunks(bytes, max_width, max_height);
   const Header& h = chunks.header;
   const std::size_t wanted = ImageDataBytes(h);
@@ -407,7 +418,7 @@ RgbaImage DecodePng(std::span<const std::uint8_t> bytes, int max_width, int max_
   try {
     data = ZlibInflate(chunks.image_data, wanted, !ignore_checksums);
   } catch (const Error& error) {
-    Unreadable(std::string("image data: ") + error.what());
+    Unreadable({"image data: ", error.what()});
   }
 
   RgbaImage image;
@@ -429,8 +440,8 @@ RgbaImage DecodePng(std::span<const std::uint8_t> bytes, int max_width, int max_
       const int filter = data[at];
       std::uint8_t* row = data.data() + at + 1;
       if (filter > 4)
-        Unreadable("row " + std::to_string(row_number) + " of the image data has filter " +
-                   std::to_string(filter) + ", which PNG does not have");
+        Unreadable({"row ", Num(row_number), " of the image data has filter ", Num(filter),
+                    ", which PNG does not have"});
       Unfilter(filter, row, prior, n, step);
       const std::uint32_t y = p.y0 + r * p.dy;
       std::uint8_t* out = image.rgba.data() + (std::size_t{y} * h.width + p.x0) * 4;
@@ -444,23 +455,22 @@ RgbaImage DecodePng(std::span<const std::uint8_t> bytes, int max_width, int max_
     }
   }
   if (beyond)
-    Unreadable("pixel (" + std::to_string(beyond->x) + ", " + std::to_string(beyond->y) +
-               ") is palette entry " + std::to_string(beyond->index) + " of a palette of " +
-               std::to_string(chunks.palette.size() / 3));
+    Unreadable({"pixel (", Num(beyond->x), ", ", Num(beyond->y), ") is palette entry ",
+                Num(beyond->index), " of a palette of ", Num(chunks.palette.size() / 3)});
   return image;
 }
 
 std::vector<std::uint8_t> EncodePng(const IndexedRows& picture, PngCompression compression) {
   const std::size_t colours = picture.palette.size();
   if (picture.width < 1 || picture.rows.empty())
-    throw Error("cannot encode the PNG: the picture has no pixels");
+    Refuse({"cannot encode the PNG: the picture has no pixels"});
   if (picture.bit_depth != 8 && picture.bit_depth != 4)
-    throw Error("cannot encode the PNG: " + std::to_string(picture.bit_depth) +
-                " bits a pixel; 8 or 4 are written");
+    Refuse(
+        {"cannot encode the PNG: ", Num(picture.bit_depth), " bits a pixel; 8 or 4 are written"});
   const std::size_t most = std::size_t{1} << picture.bit_depth;
   if (colours < 1 || colours > most)
-    throw Error("cannot encode the PNG: a palette of " + std::to_string(colours) + " colours at " +
-                std::to_string(picture.bit_depth) + " bits a pixel");
+    Refuse({"cannot encode the PNG: a palette of ", Num(colours), " colours at ",
+            Num(picture.bit_depth), " bits a pixel"});
   const auto width = static_cast<std::size_t>(picture.width);
   const std::size_t row_bytes = picture.bit_depth == 8 ? width : (width + 1) / 2;
 
@@ -478,9 +488,8 @@ std::vector<std::uint8_t> EncodePng(const IndexedRows& picture, PngCompression c
       const unsigned index =
           picture.bit_depth == 8 ? row[x] : (row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 15;
       if (index >= colours)
-        throw Error("cannot encode the PNG: pixel (" + std::to_string(x) + ", " +
-                    std::to_string(y) + ") is colour " + std::to_string(index) +
-                    " of a palette of " + std::to_string(colours));
+        Refuse({"cannot encode the PNG: pixel (", Num(x), ", ", Num(y), ") is colour ", Num(index),
+                " of a palette of ", Num(colours)});
     }
   }
 
@@ -502,11 +511,11 @@ std::vector<std::uint8_t> EncodeIndexedPng(int width, int height,
 }
 
 std::vector<std::uint8_t> EncodeRgbaPng(int width, int height, std::span<const std::uint8_t> rgba) {
-  if (width < 1 || height < 1) throw Error("cannot encode the PNG: the picture has no pixels");
+  if (width < 1 || height < 1) Refuse({"cannot encode the PNG: the picture has no pixels"});
   const std::size_t n = static_cast<std::size_t>(width) * 4;
   if (rgba.size() != n * static_cast<std::size_t>(height))
-    throw Error("cannot encode the PNG: " + std::to_string(rgba.size()) + " bytes for " +
-                std::to_string(width) + "x" + std::to_string(height) + " pixels");
+    Refuse({"cannot encode the PNG: ", Num(rgba.size()), " bytes for ", Num(width), "x",
+            Num(height), " pixels"});
   // Each row under the filter whose bytes, taken as signed, are smallest in sum: the
   // filtered row most like zeros, which compresses best as a rule.
   std::vector<std::uint8_t> rows;

@@ -39,20 +39,22 @@ void LibpngError(png_structp png, png_const_charp) {
 }
 void LibpngWarning(png_structp, png_const_charp) {}
 
-// The libpng calls of one read, apart so that the setjmp has only plain locals around it.
-bool LibpngPixels(png_structp png, png_infop info, std::vector<std::uint8_t>& rgba, int& width,
-                  int& height) {
+// The libpng calls of one read in two stages, apart so that each setjmp has only plain locals
+// around it (a jump past a vector's destructor would leak it): the header and the transforms
+// the programs asked for, then the rows.
+bool LibpngHeader(png_structp png, png_infop info, png_uint_32* width, png_uint_32* height,
+                  bool* palette, png_size_t* row_bytes) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_info(png, info);
-  width = static_cast<int>(png_get_image_width(png, info));
-  height = static_cast<int>(png_get_image_height(png, info));
+  *width = png_get_image_width(png, info);
+  *height = png_get_image_height(png, info);
   const png_byte colour_type = png_get_color_type(png, info);
-  const bool palette = colour_type == PNG_COLOR_TYPE_PALETTE;
-  if (palette) png_set_packing(png);
+  *palette = colour_type == PNG_COLOR_TYPE_PALETTE;
+  if (*palette) png_set_packing(png);
   if (png_get_bit_depth(png, info) == 16) png_set_scale_16(png);
   if (colour_type == PNG_COLOR_TYPE_GRAY) png_set_expand_gray_1_2_4_to_8(png);
   const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-  if (!palette) {
+  if (!*palette) {
     if (transparency) png_set_tRNS_to_alpha(png);
     if ((colour_type & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
     if ((colour_type & PNG_COLOR_MASK_ALPHA) == 0 && !transparency)
@@ -60,43 +62,56 @@ bool LibpngPixels(png_structp png, png_infop info, std::vector<std::uint8_t>& rg
   }
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  const std::size_t row_bytes = static_cast<std::size_t>(width) * (palette ? 1 : 4);
-  if (png_get_rowbytes(png, info) != row_bytes) return false;
-  std::vector<std::uint8_t> samples(row_bytes * static_cast<std::size_t>(height));
-  std::vector<png_bytep> rows;
-  for (int y = 0; y < height; ++y) rows.push_back(samples.data() + row_bytes * y);
-  png_read_image(png, rows.data());
+  *row_bytes = png_get_rowbytes(png, info);
+  return true;
+}
+
+bool LibpngRows(png_structp png, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_image(png, rows);
   png_read_end(png, nullptr);
-  if (!palette) {
-    rgba = std::move(samples);
-    return true;
-  }
-  png_colorp colours = nullptr;
-  int count = 0;
-  png_get_PLTE(png, info, &colours, &count);
-  png_bytep alpha = nullptr;
-  int alphas = 0;
-  if (transparency) png_get_tRNS(png, info, &alpha, &alphas, nullptr);
-  rgba.clear();
-  for (const std::uint8_t index : samples) {
-    if (index >= count) return false;
-    rgba.insert(rgba.end(), {colours[index].red, colours[index].green, colours[index].blue,
-                             static_cast<std::uint8_t>(index < alphas ? alpha[index] : 0xFF)});
-  }
   return true;
 }
 
 // libpng's RGBA of a PNG, or nothing when it refuses it.
 std::optional<RgbaImage> LibpngDecode(const std::vector<std::uint8_t>& bytes) {
+  struct Read {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~Read() { png_destroy_read_struct(&png, &info, nullptr); }
+  } read;
   LibpngInput input{&bytes};
-  png_structp png =
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, LibpngError, LibpngWarning);
-  png_infop info = png_create_info_struct(png);
-  png_set_read_fn(png, &input, LibpngRead);
-  RgbaImage image;
-  const bool read = LibpngPixels(png, info, image.rgba, image.width, image.height);
-  png_destroy_read_struct(&png, &info, nullptr);
-  if (!read) return std::nullopt;
+  read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, LibpngError, LibpngWarning);
+  read.info = png_create_info_struct(read.png);
+  png_set_read_fn(read.png, &input, LibpngRead);
+  png_uint_32 width = 0, height = 0;
+  bool palette = false;
+  png_size_t row_bytes = 0;
+  if (!LibpngHeader(read.png, read.info, &width, &height, &palette, &row_bytes))
+    return std::nullopt;
+  if (row_bytes != std::size_t{width} * (palette ? 1 : 4)) return std::nullopt;
+  std::vector<std::uint8_t> samples(row_bytes * height);
+  std::vector<png_bytep> rows;
+  for (png_uint_32 y = 0; y < height; ++y) rows.push_back(samples.data() + row_bytes * y);
+  if (!LibpngRows(read.png, rows.data())) return std::nullopt;
+  RgbaImage image{static_cast<int>(width), static_cast<int>(height), {}};
+  if (!palette) {
+    image.rgba = std::move(samples);
+    return image;
+  }
+  png_colorp colours = nullptr;
+  int count = 0;
+  png_get_PLTE(read.png, read.info, &colours, &count);
+  png_bytep alpha = nullptr;
+  int alphas = 0;
+  if (png_get_valid(read.png, read.info, PNG_INFO_tRNS) != 0)
+    png_get_tRNS(read.png, read.info, &alpha, &alphas, nullptr);
+  for (const std::uint8_t index : samples) {
+    if (index >= count) return std::nullopt;
+    image.rgba.insert(image.rgba.end(),
+                      {colours[index].red, colours[index].green, colours[index].blue,
+                       static_cast<std::uint8_t>(index < alphas ? alpha[index] : 0xFF)});
+  }
   return image;
 }
 
