@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes PNGs of every colour type and depth PNG allows, plain and interlaced, with and
-without transparency, a smooth 16-bit picture whose colours fall between the palette's, and
-some that bax refuses, into OUTDIR: the inputs on which the web build's conversions are held
-against the native bax's (png_node.sh). Made with zlib and struct only.
+without transparency, a smooth 16-bit picture whose colours fall between the palette's,
+colours that all but tie between two of the palette's, and some that bax refuses, into
+OUTDIR: the inputs on which the web build's conversions are held against the native bax's
+(png_node.sh). Made with zlib and struct only.
 usage: png_samples.py OUTDIR"""
 import os
 import struct
@@ -99,6 +100,10 @@ def main():
                 made[name] = png(width, height, colour_type, depth, sample, interlaced, palette, trns)
     # A 16-bit picture of smooth colours, the kind a photo editor writes.
     made["smooth-16bit"] = png(160, 100, 2, 16, lambda x, y, c: (x * 409 + y * 263 + c * 9000 + x * y * 3) % 65536)
+    # Colours that lie so nearly between two of the palette's that the last bit of a cube
+    # root decides (the C libraries' cube roots differ there).
+    ties = [(3, 228, 167), (171, 138, 252), (172, 141, 255), (209, 67, 204)]
+    made["near-ties"] = png(4, 1, 2, 8, lambda x, y, c: ties[x][c])
     # What bax refuses: a bad CRC, a file cut short, wider than the screen, a palette index
     # beyond the palette.
     good = made["type2-8bit"]
