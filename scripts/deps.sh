@@ -20,6 +20,9 @@ need_packages() {
 BUILD_PACKAGES=(g++ cmake make pkg-config zlib1g-dev libsdl2-dev libchafa-dev libcli11-dev)
 # libpng only for the tests, which hold our PNG reader and writer against it.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev libpng-dev python3 clang clang-format libclang-rt-14-dev xvfb xauth xdotool tmux desktop-file-utils)
+# Real terminals for the terminal's pictures: xterm (sixels) and kitty (its graphics protocol,
+# drawn by Mesa's software OpenGL, with a font), captured with xwd.
+TEST_PACKAGES+=(xterm kitty x11-apps libgl1 libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core)
 # The window measured from outside (XTest, XDamage) and its fullscreen under a window manager.
 TEST_PACKAGES+=(libxtst-dev libxdamage-dev openbox)
 # The install and the Debian package: their checkers, the shells the completions are typed

@@ -19,11 +19,11 @@ korvanel_layer(script korvanel_runtime korvanel_draw)
 korvanel_layer(image)
 
 # The frontends' core. A browser runs the tutorial and converts its frames, but has no
-# command line, loads no modules and takes no shots.
+# command line, loads no modules, looks for no installed pictures and takes no shots.
 file(GLOB korvanel_core_sources CONFIGURE_DEPENDS ${korvanel_src}/front/core/*.cpp)
 if(EMSCRIPTEN)
   list(FILTER korvanel_core_sources EXCLUDE REGEX
-    "/(options|command_line|standard_output|screen_host|headless|shots)\\.cpp$")
+    "/(options|command_line|standard_output|screen_host|headless|shots|picture_folder)\\.cpp$")
 endif()
 add_library(korvanel_front_core STATIC ${korvanel_core_sources})
 target_include_directories(korvanel_front_core PUBLIC ${korvanel_src})

@@ -106,6 +106,11 @@ Converted PictureFromPng(std::span<const std::uint8_t> png, const FromPngOptions
                 std::to_string(rows) + " rows");
   }
 
+  return PictureFromRgba(image, options);
+}
+
+Converted PictureFromRgba(const RgbaImage& image, const FromPngOptions& options) {
+  const Kind& kind = options.kind != nullptr ? *options.kind : TutorialKind();
   const Palette palette = options.palette ? *options.palette : kind.DefaultPalette(options.cga);
   if (options.background < 0 || static_cast<std::size_t>(options.background) >= palette.size())
     throw Error("--background: " + std::to_string(options.background) + " is no colour of the " +

@@ -14,6 +14,7 @@
 #include "image/guess.hpp"
 #include "image/image_block.hpp"
 #include "image/kind.hpp"
+#include "image/png_io.hpp"
 
 namespace korvanel::image {
 
@@ -46,6 +47,11 @@ struct Converted {
 // Throws Error for an unreadable PNG, one larger than the kind's screen, or one whose file
 // would not fit one BSAVE file (saying the largest height that does at its width).
 Converted PictureFromPng(std::span<const std::uint8_t> png, const FromPngOptions& options);
+
+// The colours of a decoded picture of any size mapped as PictureFromPng maps them (its
+// palette, background, mask and dither; not its aspect). Throws Error for a background
+// that is no colour of the palette.
+Converted PictureFromRgba(const RgbaImage& image, const FromPngOptions& options);
 
 // The image file of a picture: its BSAVE file as the kind writes it. The tutorial's kind
 // writes the block, saved from kArraySegment:kArrayOffset; a text screen needs the font.

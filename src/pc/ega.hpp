@@ -6,10 +6,8 @@
 // four planes at once.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -107,7 +105,9 @@ class Ega {
   // The graphics controller's and the sequencer's registers by name. Each does what a 16-bit
   // write of its index and value to the index port does, so the index port is left selecting
   // that register, and keeps the write path's plane masks current. Values are cut to the bits
-  // the register has.
+  // the register has. The mode, the bit mask and the map mask are inline: the drawing loops
+  // set them between single accesses (the mode at each cell of text, the bit mask at a pixel
+  // of a line or a row of a glyph, the map mask at each plane of a block's row).
   void SetSetReset(std::uint8_t colour);
   void SetEnableSetReset(std::uint8_t planes);
   void SetColourCompare(std::uint8_t colour);
@@ -246,15 +246,6 @@ class Ega {
   // (at most a window's worth) from `offset` cover.
   template <typename Body>
   void ForSpans(std::uint32_t offset, std::uint32_t count, Body body);
-  // One value in `n` addresses; the same byte in all four planes (a clear, colour 15) is a
-  // byte fill, which the C library does fastest.
-  static void Fill(std::uint32_t* cells, std::uint32_t n, std::uint32_t value) {
-    if (value == AllPlanes(static_cast<std::uint8_t>(value))) {
-      std::memset(cells, static_cast<std::uint8_t>(value), std::size_t{n} * sizeof *cells);
-    } else {
-      std::fill_n(cells, n, value);
-    }
-  }
 
   AdapterKind kind_;
   EgaRegisters regs_;
@@ -265,106 +256,10 @@ class Ega {
   std::uint64_t generation_ = 0;
 };
 
-inline void Ega::OutWord(std::uint16_t port, std::uint16_t value) {
-  OutByte(port, static_cast<std::uint8_t>(value & 0xFF));
-  OutByte(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
-}
-
-inline void Ega::OutByte(std::uint16_t port, std::uint8_t value) {
-  switch (port) {
-    case kSequencerIndex:
-      regs_.sequencer_index = value;
-      break;
-    case kSequencerData:
-      if (regs_.sequencer_index == kMapMask) SetMapMask(value);
-      break;
-    case kGraphicsIndex:
-      regs_.graphics_index = value;
-      break;
-    case kGraphicsData:
-      WriteGraphics(regs_.graphics_index, value);
-      break;
-    default:
-      break;  // ports of other devices, and registers nothing here depends on
-  }
-}
-
-inline void Ega::WriteGraphics(std::uint8_t index, std::uint8_t value) {
-  switch (index) {
-    case kSetReset:
-      SetSetReset(value);
-      break;
-    case kEnableSetReset:
-      SetEnableSetReset(value);
-      break;
-    case kColourCompare:
-      SetColourCompare(value);
-      break;
-    case kDataRotate:
-      SetDataRotate(value);
-      break;
-    case kReadMapSelect:
-      SetReadMapSelect(value);
-      break;
-    case kMode:
-      SetMode(value);
-      break;
-    case kMiscellaneous:
-      SetMiscellaneous(value);
-      break;
-    case kColourDontCare:
-      SetColourDontCare(value);
-      break;
-    case kBitMask:
-      SetBitMask(value);
-      break;
-    default:
-      break;
-  }
-}
-
-inline void Ega::SetSetReset(std::uint8_t colour) {
-  regs_.graphics_index = kSetReset;
-  regs_.set_reset = colour & 0x0F;
-  DeriveSetReset();
-}
-
-inline void Ega::SetEnableSetReset(std::uint8_t planes) {
-  regs_.graphics_index = kEnableSetReset;
-  regs_.enable_set_reset = planes & 0x0F;
-  DeriveSetReset();
-}
-
-inline void Ega::SetColourCompare(std::uint8_t colour) {
-  regs_.graphics_index = kColourCompare;
-  regs_.colour_compare = colour & 0x0F;
-}
-
-inline void Ega::SetDataRotate(std::uint8_t value) {
-  regs_.graphics_index = kDataRotate;
-  regs_.data_rotate = value & 0x1F;
-  DeriveFunction();
-}
-
-inline void Ega::SetReadMapSelect(std::uint8_t plane) {
-  regs_.graphics_index = kReadMapSelect;
-  regs_.read_map_select = plane & 0x03;
-}
-
 inline void Ega::SetMode(std::uint8_t value) {
   regs_.graphics_index = kMode;
   regs_.mode = value & 0x3F;
   DeriveMode();
-}
-
-inline void Ega::SetMiscellaneous(std::uint8_t value) {
-  regs_.graphics_index = kMiscellaneous;
-  regs_.miscellaneous = value & 0x0F;
-}
-
-inline void Ega::SetColourDontCare(std::uint8_t planes) {
-  regs_.graphics_index = kColourDontCare;
-  regs_.colour_dont_care = planes & 0x0F;
 }
 
 inline void Ega::SetBitMask(std::uint8_t mask) {
@@ -377,17 +272,6 @@ inline void Ega::SetMapMask(std::uint8_t planes) {
   regs_.sequencer_index = kMapMask;
   regs_.map_mask = planes & 0x0F;
   DeriveMapMask();
-}
-
-inline void Ega::DeriveSetReset() {
-  const std::uint32_t enabled = PlanesOf(regs_.enable_set_reset);
-  path_.set_reset = PlanesOf(regs_.set_reset) & enabled;
-  path_.keep_data = ~enabled;
-}
-
-inline void Ega::DeriveFunction() {
-  path_.function = (regs_.data_rotate >> 3) & 3;
-  path_.rotate = regs_.data_rotate & 7;
 }
 
 inline void Ega::DeriveMode() {
@@ -403,13 +287,6 @@ inline void Ega::DeriveBitMask() {
 
 inline void Ega::DeriveMapMask() {
   path_.map_mask = PlanesOf(regs_.map_mask);
-}
-
-inline void Ega::Derive() {
-  DeriveSetReset();
-  DeriveFunction();
-  DeriveMode();
-  DeriveMapMask();
 }
 
 inline std::uint8_t Ega::Read(std::uint32_t offset) {
@@ -434,78 +311,6 @@ inline void Ega::Write(std::uint32_t offset, std::uint8_t value) {
   ++writes_;
   std::uint32_t& cell = memory_[offset & (kPlaneSize - 1)];
   cell = path_.Store(path_.CpuData(value), regs_.latches, cell);
-}
-
-template <typename Body>
-inline void Ega::ForSpans(std::uint32_t offset, std::uint32_t count, Body body) {
-  offset &= kPlaneSize - 1;
-  const std::uint32_t head = count < kPlaneSize - offset ? count : kPlaneSize - offset;
-  body(memory_.data() + offset, head);
-  if (count > head) body(memory_.data(), count - head);
-}
-
-inline void Ega::WriteRun(std::uint32_t offset, std::uint32_t count, std::uint8_t value) {
-  writes_ += count;
-  // With no reads between, the latches stay, so every address is offered the same data; a
-  // second write of it to an address changes nothing, so one window's worth is enough.
-  const WritePath path = path_;
-  const std::uint32_t latches = regs_.latches;
-  const std::uint32_t data = path.BitMask(path.Logic(path.CpuData(value), latches), latches);
-  if (count > kPlaneSize) count = kPlaneSize;
-  ForSpans(offset, count, [&](std::uint32_t* cells, std::uint32_t n) {
-    if (path.map_mask == 0xFFFFFFFF) {
-      Fill(cells, n, data);
-    } else {
-      for (std::uint32_t i = 0; i < n; ++i) cells[i] = path.MapMask(data, cells[i]);
-    }
-  });
-}
-
-inline void Ega::ReadWriteRun(std::uint32_t offset, std::uint32_t count, std::uint8_t value) {
-  if (count > kPlaneSize) {
-    // Addresses come round again and read what the run wrote there: one access at a time.
-    for (std::uint32_t i = 0; i < count; ++i) {
-      Read(offset + i);
-      Write(offset + i, value);
-    }
-    return;
-  }
-  ReadWriteRows(offset, count, 1, count, value);
-}
-
-inline void Ega::ReadWriteRows(std::uint32_t offset, std::uint32_t count, std::uint32_t rows,
-                               std::uint32_t stride, std::uint8_t value) {
-  if (count == 0 || rows == 0) return;
-  if (stride < count || std::uint64_t{stride} * (rows - 1) + count > kPlaneSize) {
-    // Rows that overlap, or that come round the window onto each other: a row at a time.
-    for (std::uint32_t row = 0; row < rows; ++row)
-      ReadWriteRun(offset + row * stride, count, value);
-    return;
-  }
-  reads_ += std::uint64_t{count} * rows;
-  writes_ += std::uint64_t{count} * rows;
-  const WritePath path = path_;
-  const std::uint32_t data = path.CpuData(value);
-  // Each address is read once, before its write: the latches end holding the last one as it
-  // was.
-  regs_.latches = memory_[(offset + stride * (rows - 1) + count - 1) & (kPlaneSize - 1)];
-  auto each_row = [&](auto store) {
-    for (std::uint32_t row = 0; row < rows; ++row) ForSpans(offset + row * stride, count, store);
-  };
-  if (path.Plain()) {
-    const std::uint32_t fill = path.Store(data, 0, 0);  // the same whatever latches and memory
-    each_row([&](std::uint32_t* cells, std::uint32_t n) { Fill(cells, n, fill); });
-    return;
-  }
-  path.WithFunction([&](auto function) {
-    each_row([&](std::uint32_t* cells, std::uint32_t n) {
-      for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint32_t latches = cells[i];
-        const std::uint32_t combined = WritePath::Combine<decltype(function)::value>(data, latches);
-        cells[i] = path.MapMask(path.BitMask(combined, latches), latches);
-      }
-    });
-  });
 }
 
 }  // namespace korvanel::pc

@@ -61,8 +61,6 @@ class File {
  private:
   friend class Files;
 
-  // DOS names in capitals, each with the host file that stands under it.
-  using FileOverlay = std::map<std::string, std::filesystem::path, std::less<>>;
   File(int fd, int* open_count) : fd_(fd), open_count_(open_count) {}
   int fd_ = -1;
   int* open_count_ = nullptr;

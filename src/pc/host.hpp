@@ -11,10 +11,11 @@
 #include <optional>
 #include <span>
 
-#include "pc/keyboard.hpp"
-#include "pc/text_screen.hpp"
+#include "pc/keys.hpp"
 
 namespace korvanel::pc {
+
+class TextScreen;  // pc/text_screen.hpp, for a host that shows text mode
 
 // What the screen shows, for reading only. Valid until the PC next runs.
 struct ScreenView {

@@ -99,7 +99,11 @@ void Runtime::PutBlock(std::int16_t x, std::int16_t y, const ImageBuffer& buffer
   if (display_.mode != 9) RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
   display_.graphics_x = x;
   display_.graphics_y = y;
-  if (buffer.capacity() < 4) RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
+  if (buffer.capacity() < 4)
+    RefuseBlock(buffer,
+                "its array holds " + std::to_string(buffer.capacity()) +
+                    " bytes, fewer than the 4 of a block's width and height",
+                site);
   const int width = buffer.word(0);
   const int height = buffer.word(1);
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
@@ -166,6 +170,7 @@ void Runtime::PutBlock(std::int16_t x, std::int16_t y, const ImageBuffer& buffer
 }
 
 void Runtime::RefuseBlock(const ImageBuffer& buffer, std::string why, CallSite site) {
+  block_refusal_ = why;
   if (const auto file = loaded_.find(&buffer); file != loaded_.end()) {
     const LoadedFile& loaded = file->second;
     if (loaded.length < 4)

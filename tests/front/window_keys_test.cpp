@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "pc/keyboard.hpp"
+
 namespace korvanel::front {
 namespace {
 

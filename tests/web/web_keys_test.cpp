@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "pc/keyboard.hpp"
+
 namespace korvanel::front {
 namespace {
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "front/core/frame.hpp"
+#include "pc/text_screen.hpp"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define KORVANEL_FRAME_X86 1

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pc/keyboard.hpp"
+#include "pc/keys.hpp"
 
 namespace korvanel::front {
 

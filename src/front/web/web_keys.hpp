@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/keyboard.hpp"
+#include "pc/keys.hpp"
 
 namespace korvanel::front {
 

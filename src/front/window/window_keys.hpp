@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "pc/keyboard.hpp"
+#include "pc/keys.hpp"
 
 namespace korvanel::front {
 
