@@ -170,8 +170,9 @@ constexpr std::array<std::uint8_t, kMaxMatch + 1> MakeLengthCodes() {
 }
 constexpr auto kLengthCodeOf = MakeLengthCodes();
 
-// Distance codes come in pairs that share their extra bits, one more bit a pair: the code of
-// d - 1 is its two highest bits' place, doubled, plus the bit below the highest.
+// Distance codes come in pairs that share their extra bits, one more bit a pair: past the
+// first four, the code of distance d is twice the place of the highest bit of d - 1, plus
+// the bit below that one.
 int DistanceCode(int distance) {
   const auto d = static_cast<unsigned>(distance - 1);
   if (d < 4) return static_cast<int>(d);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "image/bsave_file.hpp"
+#include "image/image_test_support.hpp"
 #include "image/png_io.hpp"
 
 namespace korvanel::image {
@@ -130,19 +131,9 @@ OurRead OurDecode(const std::vector<std::uint8_t>& bytes) {
 
 // --- PNGs made chunk by chunk -----------------------------------------------------------
 
-void Chunk(std::vector<std::uint8_t>& png, const char* type,
-           const std::vector<std::uint8_t>& body) {
-  const auto size = static_cast<std::uint32_t>(body.size());
-  for (int shift = 24; shift >= 0; shift -= 8)
-    png.push_back(static_cast<std::uint8_t>(size >> shift));
-  const std::size_t start = png.size();
-  png.insert(png.end(), type, type + 4);
-  png.insert(png.end(), body.begin(), body.end());
-  const auto crc = static_cast<std::uint32_t>(
-      crc32(0, png.data() + start, static_cast<uInt>(png.size() - start)));
-  for (int shift = 24; shift >= 0; shift -= 8)
-    png.push_back(static_cast<std::uint8_t>(crc >> shift));
-}
+using testing::AppendChunk;
+using testing::IhdrBody;
+using testing::PngOfChunks;
 
 // How the image data is packed: zlib's level and strategy give stored blocks, the fixed
 // codes, codes of the block's own, and runs only.
@@ -157,17 +148,7 @@ constexpr Packing kPackings[] = {{"stored", 0, Z_DEFAULT_STRATEGY},
                                  {"runs", 6, Z_RLE}};
 
 std::vector<std::uint8_t> Pack(const std::vector<std::uint8_t>& raw, const Packing& packing) {
-  z_stream z{};
-  deflateInit2(&z, packing.level, Z_DEFLATED, 15, 8, packing.strategy);
-  std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(raw.size())));
-  z.next_in = const_cast<Bytef*>(raw.data());
-  z.avail_in = static_cast<uInt>(raw.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
+  return testing::ZlibPack(raw, packing.level, packing.strategy);
 }
 
 int Channels(int colour_type) {
@@ -249,27 +230,21 @@ std::vector<std::uint8_t> MakeChunkedPng(int width, int height, int colour_type,
                                          const std::vector<std::uint8_t>& palette,
                                          const std::optional<std::vector<std::uint8_t>>& trns,
                                          const Packing& packing, std::size_t idat_size) {
-  std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<std::uint8_t> header;
-  for (const int v : {width, height})
-    for (int shift = 24; shift >= 0; shift -= 8)
-      header.push_back(static_cast<std::uint8_t>(v >> shift));
-  header.insert(header.end(),
-                {static_cast<std::uint8_t>(depth), static_cast<std::uint8_t>(colour_type), 0, 0,
-                 static_cast<std::uint8_t>(interlaced ? 1 : 0)});
-  Chunk(png, "IHDR", header);
-  Chunk(png, "gAMA", {0, 0, 0xB1, 0x8F});  // ignored, as the programs asked of libpng
-  if (!palette.empty()) Chunk(png, "PLTE", palette);
-  if (trns) Chunk(png, "tRNS", *trns);
+  std::vector<std::uint8_t> png = PngOfChunks(
+      {{"IHDR", IhdrBody(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                         depth, colour_type, interlaced)}});
+  AppendChunk(png, "gAMA", {0, 0, 0xB1, 0x8F});  // ignored, as the programs asked of libpng
+  if (!palette.empty()) AppendChunk(png, "PLTE", palette);
+  if (trns) AppendChunk(png, "tRNS", *trns);
   const std::vector<std::uint8_t> data =
       Pack(FilteredRows(width, height, Channels(colour_type), depth, interlaced, samples), packing);
   for (std::size_t at = 0; at < data.size(); at += idat_size)
-    Chunk(png, "IDAT",
-          std::vector<std::uint8_t>(
-              data.begin() + static_cast<std::ptrdiff_t>(at),
-              data.begin() + static_cast<std::ptrdiff_t>(std::min(data.size(), at + idat_size))));
-  Chunk(png, "tEXt", {'a', 0, 'b'});
-  Chunk(png, "IEND", {});
+    AppendChunk(png, "IDAT",
+                std::vector<std::uint8_t>(data.begin() + static_cast<std::ptrdiff_t>(at),
+                                          data.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                             data.size(), at + idat_size))));
+  AppendChunk(png, "tEXt", {'a', 0, 'b'});
+  AppendChunk(png, "IEND", {});
   return png;
 }
 
@@ -405,29 +380,11 @@ TEST(PngLibpngTest, DamagedPngsAreRefusedOrReadAlike) {
 // them: read alike, or refused by both.
 TEST(PngLibpngTest, ChunksOutOfPlaceAreTakenAsLibpngTakesThem) {
   using Chunks = std::vector<std::pair<const char*, std::vector<std::uint8_t>>>;
-  auto png = [](const Chunks& chunks) {
-    std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    for (const auto& [type, body] : chunks) Chunk(out, type, body);
-    return out;
-  };
+  auto png = [](const Chunks& chunks) { return PngOfChunks(chunks); };
   // 2x2 pixels: grey 8-bit, RGB 8-bit, palette 2-bit.
   const std::vector<std::uint8_t> grey{0, 0, 0, 0, 2, 2, 0, 10, 20, 0};
   const std::vector<std::uint8_t> palette_rows{0, 0x10, 0, 0x40};
-  auto header = [](int depth, int colour_type) {
-    return std::vector<std::uint8_t>{0,
-                                     0,
-                                     0,
-                                     2,
-                                     0,
-                                     0,
-                                     0,
-                                     2,
-                                     static_cast<std::uint8_t>(depth),
-                                     static_cast<std::uint8_t>(colour_type),
-                                     0,
-                                     0,
-                                     0};
-  };
+  auto header = [](int depth, int colour_type) { return IhdrBody(2, 2, depth, colour_type); };
   const auto grey_data = Pack(grey, kPackings[2]);
   const auto palette_data = Pack(palette_rows, kPackings[2]);
   const std::vector<std::uint8_t> plte{10, 20, 30, 40, 50, 60};

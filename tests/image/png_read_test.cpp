@@ -3,57 +3,21 @@
 // every other fault in words that say what it is, before anything is allocated for the
 // pixels a header claims.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
 
 #include "image/bsave_file.hpp"
+#include "image/image_test_support.hpp"
 #include "image/png_io.hpp"
 
 namespace korvanel::image {
 namespace {
 
-void Chunk(std::vector<std::uint8_t>& png, const char* type,
-           const std::vector<std::uint8_t>& body) {
-  const auto size = static_cast<std::uint32_t>(body.size());
-  for (int shift = 24; shift >= 0; shift -= 8)
-    png.push_back(static_cast<std::uint8_t>(size >> shift));
-  const std::size_t start = png.size();
-  png.insert(png.end(), type, type + 4);
-  png.insert(png.end(), body.begin(), body.end());
-  const auto crc = static_cast<std::uint32_t>(
-      crc32(0, png.data() + start, static_cast<uInt>(png.size() - start)));
-  for (int shift = 24; shift >= 0; shift -= 8)
-    png.push_back(static_cast<std::uint8_t>(crc >> shift));
-}
-
-std::vector<std::uint8_t> Packed(const std::vector<std::uint8_t>& data) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::vector<std::uint8_t> packed(size);
-  compress(packed.data(), &size, data.data(), static_cast<uLong>(data.size()));
-  packed.resize(size);
-  return packed;
-}
-
-std::vector<std::uint8_t> Header(std::uint32_t width, std::uint32_t height, int depth,
-                                 int colour_type) {
-  std::vector<std::uint8_t> header;
-  for (const std::uint32_t v : {width, height})
-    for (int shift = 24; shift >= 0; shift -= 8)
-      header.push_back(static_cast<std::uint8_t>(v >> shift));
-  header.insert(header.end(), {static_cast<std::uint8_t>(depth),
-                               static_cast<std::uint8_t>(colour_type), 0, 0, 0});
-  return header;
-}
-
-// A PNG of the chunks given.
-std::vector<std::uint8_t> Png(
-    const std::vector<std::pair<const char*, std::vector<std::uint8_t>>>& chunks) {
-  std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  for (const auto& [type, body] : chunks) Chunk(png, type, body);
-  return png;
-}
+using testing::AppendChunk;
+using testing::IhdrBody;
+using testing::PngOfChunks;
+using testing::ZlibPack;
 
 // A palette PNG 4 pixels wide and 1 high; `scanlines` are the filter bytes and rows as they
 // go into IDAT (for an interlaced picture, its passes' rows).
@@ -61,16 +25,16 @@ std::vector<std::uint8_t> PalettePng(int depth, bool interlaced, int colours,
                                      const std::vector<std::uint8_t>& scanlines,
                                      const std::vector<std::uint8_t>& alpha = {}) {
   std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  Chunk(png, "IHDR",
-        {0, 0, 0, 4, 0, 0, 0, 1, static_cast<std::uint8_t>(depth), 3, 0, 0,
-         static_cast<std::uint8_t>(interlaced ? 1 : 0)});
+  AppendChunk(png, "IHDR",
+              {0, 0, 0, 4, 0, 0, 0, 1, static_cast<std::uint8_t>(depth), 3, 0, 0,
+               static_cast<std::uint8_t>(interlaced ? 1 : 0)});
   std::vector<std::uint8_t> palette;
   for (int i = 0; i < colours; ++i)
     palette.insert(palette.end(), {static_cast<std::uint8_t>(0x55 * i), 0, 0});
-  Chunk(png, "PLTE", palette);
-  if (!alpha.empty()) Chunk(png, "tRNS", alpha);
-  Chunk(png, "IDAT", Packed(scanlines));
-  Chunk(png, "IEND", {});
+  AppendChunk(png, "PLTE", palette);
+  if (!alpha.empty()) AppendChunk(png, "tRNS", alpha);
+  AppendChunk(png, "IDAT", ZlibPack(scanlines));
+  AppendChunk(png, "IEND", {});
   return png;
 }
 
@@ -120,10 +84,11 @@ TEST(PngReadTest, APalettesTransparencyBecomesAlpha) {
 TEST(PngReadTest, BadPngsAreRefusedSayingWhatIsWrong) {
   // A 2x1 grey picture, and the same with one thing wrong.
   const std::vector<std::uint8_t> rows{0, 10, 20};
-  const auto good = Png({{"IHDR", Header(2, 1, 8, 0)}, {"IDAT", Packed(rows)}, {"IEND", {}}});
+  const auto good =
+      PngOfChunks({{"IHDR", IhdrBody(2, 1, 8, 0)}, {"IDAT", ZlibPack(rows)}, {"IEND", {}}});
   std::vector<std::uint8_t> bad_crc = good;
   bad_crc[29] ^= 1;  // IHDR's CRC
-  std::vector<std::uint8_t> bad_adler = Packed(rows);
+  std::vector<std::uint8_t> bad_adler = ZlibPack(rows);
   bad_adler.back() ^= 1;
   struct Case {
     const char* what;
@@ -138,38 +103,40 @@ TEST(PngReadTest, BadPngsAreRefusedSayingWhatIsWrong) {
        "not a readable PNG: file cut short"},
       {"cut short in a chunk", std::vector<std::uint8_t>(good.begin(), good.end() - 20), 640, 350,
        "not a readable PNG: file cut short in the IDAT chunk"},
-      {"wider than the screen", Png({{"IHDR", Header(641, 1, 8, 0)}}), 640, 350,
+      {"wider than the screen", PngOfChunks({{"IHDR", IhdrBody(641, 1, 8, 0)}}), 640, 350,
        "the picture is 641 pixels wide; at most 640 fit the screen"},
-      {"higher than the screen", Png({{"IHDR", Header(1, 351, 8, 0)}}), 640, 350,
+      {"higher than the screen", PngOfChunks({{"IHDR", IhdrBody(1, 351, 8, 0)}}), 640, 350,
        "the picture is 351 pixels high; at most 350 fit the screen"},
       // 4000 x 4000 RGBA at 16 bits claims 128 MB of image data: refused for what its data
       // holds, and nothing of that size is allocated.
       {"a header that claims far more than its data",
-       Png({{"IHDR", Header(4000, 4000, 16, 6)}, {"IDAT", Packed(rows)}, {"IEND", {}}}), 1 << 30,
-       1 << 30,
+       PngOfChunks({{"IHDR", IhdrBody(4000, 4000, 16, 6)}, {"IDAT", ZlibPack(rows)}, {"IEND", {}}}),
+       1 << 30, 1 << 30,
        "not a readable PNG: image data: the compressed data holds 3 bytes of the 128004000 the "
        "picture needs"},
-      {"more pixels than any picture", Png({{"IHDR", Header(60000, 60000, 8, 0)}}), 1 << 30,
-       1 << 30,
+      {"more pixels than any picture", PngOfChunks({{"IHDR", IhdrBody(60000, 60000, 8, 0)}}),
+       1 << 30, 1 << 30,
        "not a readable PNG: 60000x60000 pixels are more than this reader takes (67108864)"},
-      {"no pixels", Png({{"IHDR", Header(0, 1, 8, 0)}}), 640, 350,
+      {"no pixels", PngOfChunks({{"IHDR", IhdrBody(0, 1, 8, 0)}}), 640, 350,
        "not a readable PNG: the picture has no pixels"},
-      {"a depth the colour type has not", Png({{"IHDR", Header(2, 1, 4, 2)}}), 640, 350,
+      {"a depth the colour type has not", PngOfChunks({{"IHDR", IhdrBody(2, 1, 4, 2)}}), 640, 350,
        "not a readable PNG: 4 bits a sample is not allowed in colour type 2"},
-      {"colour type 5", Png({{"IHDR", Header(2, 1, 8, 5)}}), 640, 350,
+      {"colour type 5", PngOfChunks({{"IHDR", IhdrBody(2, 1, 8, 5)}}), 640, 350,
        "not a readable PNG: colour type 5 is none of PNG's"},
-      {"no IHDR first", Png({{"IDAT", Packed(rows)}}), 640, 350,
+      {"no IHDR first", PngOfChunks({{"IDAT", ZlibPack(rows)}}), 640, 350,
        "not a readable PNG: the first chunk is IDAT, not IHDR"},
-      {"filter 5", Png({{"IHDR", Header(2, 1, 8, 0)}, {"IDAT", Packed({5, 10, 20})}, {"IEND", {}}}),
+      {"filter 5",
+       PngOfChunks({{"IHDR", IhdrBody(2, 1, 8, 0)}, {"IDAT", ZlibPack({5, 10, 20})}, {"IEND", {}}}),
        640, 350,
        "not a readable PNG: row 0 of the image data has filter 5, which PNG does not have"},
-      {"a bad Adler-32", Png({{"IHDR", Header(2, 1, 8, 0)}, {"IDAT", bad_adler}, {"IEND", {}}}),
-       640, 350, "not a readable PNG: image data: the compressed data fails its Adler-32 check"},
-      {"no image data", Png({{"IHDR", Header(2, 1, 8, 0)}, {"IEND", {}}}), 640, 350,
+      {"a bad Adler-32",
+       PngOfChunks({{"IHDR", IhdrBody(2, 1, 8, 0)}, {"IDAT", bad_adler}, {"IEND", {}}}), 640, 350,
+       "not a readable PNG: image data: the compressed data fails its Adler-32 check"},
+      {"no image data", PngOfChunks({{"IHDR", IhdrBody(2, 1, 8, 0)}, {"IEND", {}}}), 640, 350,
        "not a readable PNG: no image data (IDAT chunk)"},
       {"a palette picture without its palette",
-       Png({{"IHDR", Header(2, 1, 8, 3)}, {"IDAT", Packed(rows)}, {"IEND", {}}}), 640, 350,
-       "not a readable PNG: no palette before the image data"},
+       PngOfChunks({{"IHDR", IhdrBody(2, 1, 8, 3)}, {"IDAT", ZlibPack(rows)}, {"IEND", {}}}), 640,
+       350, "not a readable PNG: no palette before the image data"},
   };
   EXPECT_EQ(DecodePng(good, 640, 350).rgba,
             (std::vector<std::uint8_t>{10, 10, 10, 255, 20, 20, 20, 255}));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "image/bsave_file.hpp"
+#include "image/image_test_support.hpp"
 
 namespace korvanel::image {
 namespace {
@@ -71,16 +72,7 @@ TEST(PngZlibTest, WhatWePackZlibUnpacksAndTheOtherWayRound) {
     }
     for (const int level : {0, 1, 6, 9})
       for (const int strategy : {Z_DEFAULT_STRATEGY, Z_FIXED, Z_HUFFMAN_ONLY, Z_RLE}) {
-        std::vector<std::uint8_t> packed(compressBound(static_cast<uLong>(data.size())));
-        z_stream z{};
-        deflateInit2(&z, level, Z_DEFLATED, 15, 8, strategy);
-        z.next_in = const_cast<Bytef*>(data.data());
-        z.avail_in = static_cast<uInt>(data.size());
-        z.next_out = packed.data();
-        z.avail_out = static_cast<uInt>(packed.size());
-        deflate(&z, Z_FINISH);
-        packed.resize(z.total_out);
-        deflateEnd(&z);
+        const std::vector<std::uint8_t> packed = testing::ZlibPack(data, level, strategy);
         ASSERT_EQ(ZlibInflate(packed, data.size()), data) << level << " " << strategy;
       }
   }
