@@ -32,7 +32,8 @@ installed_programs_run() {
   "${in[@]}" sh -c "rm -rf $scratch && mkdir -p $scratch/elsewhere" || fail "$where: no scratch folder"
   "${in[@]}" sh -c "cd $scratch/elsewhere && $bin/korvanel --headless --keys '$keys' --shots $scratch/shots" \
     >"$work/run.out" 2>&1 || fail "$where: the installed korvanel: $(head -3 "$work/run.out")"
-  [ "$("${in[@]}" sh -c "ls $scratch/shots | wc -l")" = 14 ] || fail "$where: not 14 shots"
+  [ "$("${in[@]}" sh -c "ls $scratch/shots/*.png | wc -l")" = 14 ] || fail "$where: not 14 shots"
+  [ "$("${in[@]}" sh -c "ls $scratch/shots/*.txt | wc -l")" = 14 ] || fail "$where: not 14 texts of shots"
   "${in[@]}" sh -c "cd $scratch/elsewhere && cp $root/usr/share/korvanel/P11.BAX mine.bax &&
     $bin/korvanel --headless --start 6 --keys 'a b' --picture p11.bax=mine.bax" >"$work/start.out" 2>&1 ||
     fail "$where: --start and --picture: $(head -3 "$work/start.out")"

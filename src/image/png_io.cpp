@@ -168,12 +168,7 @@ Chunks ReadChunks(std::span<const std::uint8_t> bytes, int max_width, int max_he
       if (header_read) Unreadable({"a second IHDR chunk"});
       h = ReadHeader(data);
       header_read = true;
-      if (h.width > static_cast<std::uint32_t>(std::max(max_width, 0)))
-        Refuse({"the picture is ", Num(h.width), " pixels wide; at most ", Num(max_width),
-                " fit the screen"});
-      if (h.height > static_cast<std::uint32_t>(std::max(max_height, 0)))
-        Refuse({"the picture is ", Num(h.height), " pixels high; at most ", Num(max_height),
-                " fit the screen"});
+      RefuseLargerThan(h.width, h.height, max_width, max_height);
     } else if (type == "PLTE") {
       if (palette_read) Unreadable({"a second PLTE chunk"});
       palette_read = true;

@@ -92,6 +92,7 @@ void Runtime::GetBlock(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::i
     }
   }
   RestRegisters(ega);
+  buffer.set_text(pc_.graphics_text().Take(left, top, right, bottom));
 }
 
 void Runtime::PutBlock(std::int16_t x, std::int16_t y, const ImageBuffer& buffer,
@@ -167,6 +168,10 @@ void Runtime::PutBlock(std::int16_t x, std::int16_t y, const ImageBuffer& buffer
     }
   }
   RestRegisters(ega);
+  pc_.graphics_text().Put(buffer.text(), x, y, width, height,
+                          action == PutXor ? pc::BlockOverlay::kExclusive
+                          : combines       ? pc::BlockOverlay::kCombine
+                                           : pc::BlockOverlay::kCopy);
 }
 
 void Runtime::RefuseBlock(const ImageBuffer& buffer, std::string why, CallSite site) {

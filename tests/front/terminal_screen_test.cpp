@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "front/terminal/cp437.hpp"
+#include "front/core/cp437.hpp"
 #include "pc/fonts.hpp"
 #include "pc/pc.hpp"
 #include "support/null_host.hpp"

@@ -1,7 +1,7 @@
 # The web page: its key map and the visitor's own picture in the native suite, the page
-# itself in headless Chromium, held against the headless run, and its PNG conversions under
-# node, held against bax (only in the plain build: the page is the same whatever the native
-# build's sanitizers).
+# itself in headless Chromium and Firefox ESR, held against the headless run, and its PNG
+# conversions under node, held against bax (only in the plain build: the page is the same
+# whatever the native build's sanitizers).
 target_link_libraries(korvanel_tests PRIVATE korvanel_front_web)
 
 if(NOT KORVANEL_SANITIZE)

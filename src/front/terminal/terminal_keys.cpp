@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "front/terminal/cp437.hpp"
+#include "front/core/cp437.hpp"
 
 namespace korvanel::front {
 

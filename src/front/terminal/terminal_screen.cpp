@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "front/terminal/cp437.hpp"
+#include "front/core/cp437.hpp"
 #include "pc/text_screen.hpp"
 
 namespace korvanel::front {

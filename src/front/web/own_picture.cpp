@@ -5,6 +5,7 @@
 #include "image/bsave_file.hpp"
 #include "image/convert.hpp"
 #include "image/image_block.hpp"
+#include "image/png_io.hpp"
 
 namespace korvanel::front {
 
@@ -39,20 +40,48 @@ OwnPicture Checked(std::string_view name, std::vector<std::uint8_t> file, std::s
 
 }  // namespace
 
-OwnPicture OwnPictureFromPng(std::string_view name, std::span<const std::uint8_t> png,
-                             const image::TutorialBuffer& buffer) {
+OwnPicture OwnPictureFromRgba(std::string_view name, int width, int height,
+                              std::span<const std::uint8_t> rgba,
+                              const image::TutorialBuffer& buffer) {
   try {
-    const image::Converted converted = image::PictureFromPng(png, {});
-    std::vector<std::uint8_t> file = image::ImageFileBytes(converted.picture);
+    // What `bax frompng` does with the tutorial's kind: its refusals, then its own mapping
+    // of the pixels (the default palette, no dithering, transparent parts over colour 0) and
+    // the block saved from the array's place.
+    image::RefuseLargerThan(static_cast<std::uint64_t>(std::max(width, 0)),
+                            static_cast<std::uint64_t>(std::max(height, 0)),
+                            image::kMaxPictureWidth, image::kMaxPictureHeight);
+    if (width < 1 || height < 1) throw image::Error("the picture has no pixels");
+    const auto w = static_cast<std::uint64_t>(width);
+    image::RefuseOverOneFile(width, height, [w](int rows) {
+      return image::BlockBytes(w, static_cast<std::uint64_t>(rows));
+    });
+    if (rgba.size() != w * static_cast<std::uint64_t>(height) * 4)
+      throw image::Error("the decoded picture is incomplete");
+    const image::RgbaImage pixels{width, height, {rgba.begin(), rgba.end()}};
+    const image::Converted converted = image::MapPixels(
+        pixels, image::PaletteFrom(image::DefaultPaletteValues()), 0, false, image::Dither::kNone);
+    const std::vector<std::uint8_t> block = image::EncodeBlock(converted.picture);
     image::BlockPlace place;
-    place.width = converted.picture.width;
-    place.height = converted.picture.height;
-    place.bytes = file.size() - image::kBsaveHeaderBytes;
-    place.available = place.bytes;
-    return Checked(name, std::move(file), place.bytes, place, buffer);
+    place.width = width;
+    place.height = height;
+    place.bytes = block.size();
+    place.available = block.size();
+    return Checked(name, image::SerializeBsave(image::kArraySegment, image::kArrayOffset, block),
+                   block.size(), place, buffer);
   } catch (const image::Error& error) {
     return Refused(name, error.what());
   }
+}
+
+OwnPicture OwnPictureFromPng(std::string_view name, std::span<const std::uint8_t> png,
+                             const image::TutorialBuffer& buffer) {
+  image::RgbaImage image;
+  try {
+    image = image::DecodePng(png, image::kMaxPictureWidth, image::kMaxPictureHeight);
+  } catch (const image::Error& error) {
+    return Refused(name, error.what());
+  }
+  return OwnPictureFromRgba(name, image.width, image.height, image.rgba, buffer);
 }
 
 OwnPicture OwnPictureFromBsave(std::string_view name, std::span<const std::uint8_t> bytes,

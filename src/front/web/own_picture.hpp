@@ -21,8 +21,13 @@ struct OwnPicture {
   int width = 0, height = 0;
 };
 
-// A PNG as `bax frompng IN OUT --fits BUFFER` makes it: the default palette, no dithering,
-// transparent parts over colour 0.
+// A picture of width x height RGBA pixels (row by row, 4 bytes each, as bax's PNG reader gives
+// them), converted by `bax frompng`'s own conversion.
+OwnPicture OwnPictureFromRgba(std::string_view name, int width, int height,
+                              std::span<const std::uint8_t> rgba,
+                              const image::TutorialBuffer& buffer);
+
+// A PNG as `bax frompng IN OUT --fits BUFFER` makes it: bax's PNG reader, then the above.
 OwnPicture OwnPictureFromPng(std::string_view name, std::span<const std::uint8_t> png,
                              const image::TutorialBuffer& buffer);
 

@@ -37,8 +37,8 @@
 #include <thread>
 #include <vector>
 
+#include "front/core/cp437.hpp"
 #include "front/core/frame.hpp"
-#include "front/terminal/cp437.hpp"
 #include "front/terminal/pictures.hpp"
 #include "front/terminal/terminal_screen.hpp"
 #include "front/window/window.hpp"
