@@ -1,8 +1,9 @@
-// `bax topng --out-dir` over the shared collections of real BSAVE files, as a user converts a
-// collection: the whole process, its start included, one process a source folder (files of
-// one name lie in two folders). The time reported is the CPU the processes used (user and
-// system), per collection; pictures are the PNGs written. Skipped where the collections are
-// not beside the project.
+// `bax info` and `bax topng --out-dir` over the shared collections of real BSAVE files, as a
+// user looks through and converts a collection: the whole process, its start included, one
+// process a source folder (files of one name lie in two folders). The time reported is the
+// CPU the processes used (user and system), per collection, and `per_file` that over the
+// files; pictures are the PNGs written. Skipped where the collections are not beside the
+// project.
 //
 // `bax topng --all` over a sheet of N 1x1 blocks, the whole process: the time a block should
 // be the same for 1,000 blocks as for 10,000 (`per_block`), as every output is checked
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,7 @@ bool Run(std::vector<std::string> args) {
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -51,47 +54,68 @@ bool Run(std::vector<std::string> args) {
   return WIFEXITED(status);
 }
 
-void TopngOutDir(benchmark::State& state, const char* collection) {
+// The BSAVE files of each source folder of a collection; none when it is not there.
+std::vector<std::vector<std::string>> CollectionFolders(const char* collection) {
   const fs::path root = fs::path(KORVANEL_SOURCE_DIR) / ".." / "shared" / collection;
-  if (!fs::exists(root / "MANIFEST.md")) {
-    state.SkipWithError(("no " + root.string()).c_str());
-    return;
-  }
-  // The BSAVE files of each source folder.
   std::vector<std::vector<std::string>> folders;
-  std::size_t files = 0;
+  if (!fs::exists(root / "MANIFEST.md")) return folders;
   for (const auto& folder : fs::directory_iterator(root)) {
     if (!folder.is_directory()) continue;
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
       if (entry.path().extension() != ".md") names.push_back(entry.path().string());
     std::sort(names.begin(), names.end());
-    files += names.size();
     folders.push_back(std::move(names));
   }
-  const fs::path out =
-      fs::temp_directory_path() / ("korvanel-bax-bench-" + std::to_string(getpid()));
-  std::size_t pictures = 0;
+  return folders;
+}
+
+// `bax ARGS... FILES` once a source folder of the collection, each iteration timed by the
+// CPU its processes used; `before` runs untimed ahead of each.
+void OverCollection(benchmark::State& state, const char* collection,
+                    const std::vector<std::string>& args, const std::function<void()>& before) {
+  const std::vector<std::vector<std::string>> folders = CollectionFolders(collection);
+  if (folders.empty()) {
+    state.SkipWithError((std::string("no collection ") + collection).c_str());
+    return;
+  }
+  std::size_t files = 0;
+  for (const std::vector<std::string>& names : folders) files += names.size();
   for (auto _ : state) {
-    fs::remove_all(out);
-    fs::create_directories(out);
-    const double before = ChildrenCpuSeconds();
+    before();
+    const double started = ChildrenCpuSeconds();
     for (const std::vector<std::string>& names : folders) {
-      std::vector<std::string> args{KORVANEL_BAX, "topng", "--out-dir", out.string()};
-      args.insert(args.end(), names.begin(), names.end());
-      if (!Run(args)) {
+      std::vector<std::string> line{KORVANEL_BAX};
+      line.insert(line.end(), args.begin(), args.end());
+      line.insert(line.end(), names.begin(), names.end());
+      if (!Run(line)) {
         state.SkipWithError("bax could not be run");
-        break;
+        return;
       }
     }
-    state.SetIterationTime(ChildrenCpuSeconds() - before);
-    pictures = static_cast<std::size_t>(
-        std::distance(fs::directory_iterator(out), fs::directory_iterator()));
+    state.SetIterationTime(ChildrenCpuSeconds() - started);
   }
-  fs::remove_all(out);
   state.counters["files"] = static_cast<double>(files);
-  state.counters["pictures"] = static_cast<double>(pictures);
   state.counters["processes"] = static_cast<double>(folders.size());
+  state.counters["per_file"] =
+      benchmark::Counter(static_cast<double>(files), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
+void Info(benchmark::State& state, const char* collection) {
+  OverCollection(state, collection, {"info"}, [] {});
+}
+
+void TopngOutDir(benchmark::State& state, const char* collection) {
+  const fs::path out =
+      fs::temp_directory_path() / ("korvanel-bax-bench-" + std::to_string(getpid()));
+  OverCollection(state, collection, {"topng", "--out-dir", out.string()}, [&out] {
+    fs::remove_all(out);
+    fs::create_directories(out);
+  });
+  state.counters["pictures"] = static_cast<double>(
+      fs::exists(out) ? std::distance(fs::directory_iterator(out), fs::directory_iterator()) : 0);
+  fs::remove_all(out);
 }
 
 // A BSAVE file of `blocks` GET blocks of 1x1 pixel, back to back.
@@ -156,6 +180,14 @@ BENCHMARK_CAPTURE(TopngAll, memory, "/dev/shm")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+BENCHMARK_CAPTURE(Info, realworld_bsave, "realworld-bsave")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+BENCHMARK_CAPTURE(Info, realworld_bsave_modes, "realworld-bsave-modes")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
 BENCHMARK_CAPTURE(TopngOutDir, realworld_bsave, "realworld-bsave")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

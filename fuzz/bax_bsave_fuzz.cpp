@@ -1,10 +1,14 @@
 // bax's image file readers on arbitrary bytes: the header, every kind's reading of it, the
-// guess among them, the report of `bax info` and the drawing of every picture. A bad file
-// must end in an Error, and no header may size an allocation.
+// guess among them, the reports of `bax info` and `info --brief`, the drawing of every
+// picture, and a plane joined with itself as the four planes of one picture, as topng joins
+// the files of one. A bad file must end in an Error, and no header may size an allocation.
 #include <cstdint>
+#include <vector>
 
 #include "front/core/tutorial_buffers.hpp"
 #include "image/convert.hpp"
+#include "image/kinds/kinds.hpp"
+#include "image/planes.hpp"
 #include "pc/fonts.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -16,13 +20,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const BsaveFile file = ParseBsave({data, size});
     try {
-      DescribeImageFile("FUZZ.BAX", file, read);
+      DescribeImageFile("FUZZ.BP0", file, read);
+      BriefImageFile("FUZZ.BP0", file, read);
       const Guess guess = GuessKind(file, read);
       ToPngOptions options;
       options.palette = guess.reading.palette;
-      options.screen = guess.kind->screen();
+      options.screen = guess.reading.screen;
       options.aspect = true;
       for (const Image& image : guess.reading.images) PngFromPicture(image.picture, options);
+      if (guess.kind == &Ega16PlaneKind()) {
+        const Image& plane = guess.reading.images.front();
+        std::vector<PlaneRows> planes;
+        for (int p = 0; p < 4; ++p) planes.push_back({p, plane.top + p, &plane.picture});
+        PngFromPicture(JoinPlanes(planes), options);
+      }
     } catch (const Error&) {
     }
     // Every kind by hand, as --mode reads it, and at a stride by hand.

@@ -1,15 +1,19 @@
 // bax's readers as --mode runs them: arbitrary bytes read as every kind in turn, the
-// palette file among them, whatever the guess would say, through info's report and topng's
-// drawing; and the same bytes as a palette file (--palette-file) over each kind's colours.
+// palette file among them, whatever the guess would say, through info's reports and topng's
+// drawing (a plane also joined with itself as the four of one picture); and the same bytes
+// as a palette file (--palette-file) over each kind's colours.
 // The first byte of an input chooses how the file is read, the second which kind's pictures
 // are drawn and how (drawing them all would take most of the time); the rest is the file. A
 // file that cannot be the kind must end in an Error, and no header may size an allocation.
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "front/core/tutorial_buffers.hpp"
 #include "image/convert.hpp"
+#include "image/kinds/kinds.hpp"
 #include "image/palettes.hpp"
+#include "image/planes.hpp"
 #include "pc/fonts.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -44,16 +48,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       try {
         DescribeImageFile("FUZZ.BAX", file, options, kind);
         if (kind != drawn) continue;
+        BriefImageFile("FUZZ.BAX", file, options, kind);
         const Guess guess = GuessKind(file, options, kind);
         drawing.palette = guess.reading.palette;
         if (palette_file)
           for (std::size_t i = 0; i < palette_file->size() && i < drawing.palette.size(); ++i)
             drawing.palette[i] = (*palette_file)[i];
-        drawing.screen = kind->screen();
+        drawing.screen = guess.reading.screen;
         // The first picture, as topng draws it, and the last of a sheet, as --all does.
         const auto& images = guess.reading.images;
         if (!images.empty()) PngFromPicture(images.front().picture, drawing);
         if (images.size() > 1) PngFromPicture(images.back().picture, drawing);
+        if (kind == &Ega16PlaneKind() && !images.empty()) {
+          std::vector<PlaneRows> planes;
+          for (int p = 0; p < 4; ++p)
+            planes.push_back({p, images.front().top + (draw & 3) * p, &images.front().picture});
+          PngFromPicture(JoinPlanes(planes), drawing);
+        }
       } catch (const Error&) {
       }
     }

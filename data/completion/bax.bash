@@ -30,15 +30,15 @@ _bax() {
       compopt -o filenames 2>/dev/null
       COMPREPLY=($(compgen -f -- "$cur"))
       return ;;
-    --mode) COMPREPLY=($(compgen -W "ega16 vga256 tandy16 cga4 cga2 vga256-screen cga4-screen cga2-screen tandy160-screen tandy320-screen text80 text40 palette" -- "$cur")); return ;;
+    --mode) COMPREPLY=($(compgen -W "ega16 vga256 tandy16 cga4 cga2 tandy4 vga256-screen cga4-screen cga2-screen tandy160-screen tandy320-screen tandy640-screen ega16-plane text80 text40 palette" -- "$cur")); return ;;
     --cga-palette) COMPREPLY=($(compgen -W "0 0-bright 1 1-bright" -- "$cur")); return ;;
     --palette | --stride | --at) return ;;
   esac
   if [[ $cur == -* ]]; then
     local options
     case $command in
-      info) options="--mode --stride" ;;
-      topng) options="--palette --palette-file --cga-palette --scale --aspect --all --out-dir --mode --stride" ;;
+      info) options="--brief -1 --mode --stride" ;;
+      topng) options="--palette --palette-file --cga-palette --scale --aspect --all --whole-screen --out-dir --keep-folders --mode --stride" ;;
       frompng) options="--dither --background --mask --fits --palette --palette-file --cga-palette --aspect --mode --basic" ;;
       view) options="--window --terminal --scale --mode --stride --palette --palette-file --cga-palette" ;;
       put) options="--at --action --mode --screen --dir --basic" ;;

@@ -24,7 +24,8 @@ class BlockKind : public Kind {
                                 const Reading& reading, const ReadOptions& options) const override;
   std::uint64_t WrittenBytes(int width, int height) const override;
   std::optional<Written> Write(const Picture& picture, Font font) const override;
-  std::vector<std::string> BasicLines(std::string_view file, std::size_t data_bytes) const override;
+  std::vector<std::string> BasicLines(std::string_view file, std::size_t data_bytes,
+                                      std::string_view mask) const override;
 
   // Why a header cannot be a block of this kind, or nothing.
   virtual std::optional<std::string> WhyNot(std::uint16_t width_field,
@@ -35,6 +36,11 @@ class BlockKind : public Kind {
   virtual std::vector<std::uint8_t> Encode(const Picture& picture) const = 0;
   // The bytes of a block of width x height pixels, in 64 bits.
   virtual std::uint64_t BytesOf(int width, int height) const = 0;
+  // Why a block of this header, which can be one, is read as another kind's unless --mode
+  // names this one; nothing when it is this kind's.
+  virtual std::optional<std::string> Another(std::uint16_t, std::uint16_t) const {
+    return std::nullopt;
+  }
 
  private:
   std::string_view screen_statement_;
@@ -47,6 +53,10 @@ struct PackedBlockRow {
   ModeColours palette;
   std::string_view screen_statement;  // "SCREEN 13"
   std::string_view title;
+  // Blocks no wider than this are those of the kind named, the same bytes and pixels on a
+  // narrower screen, and read as that one unless --mode names this.
+  int narrower = 0;
+  std::string_view narrower_kind = {};
 };
 
 // The blocks of a packed-pixel mode, all told by the row.
@@ -59,9 +69,13 @@ class PackedBlockKind final : public BlockKind {
   Picture Decode(std::span<const std::uint8_t> data, const BlockPlace& place) const override;
   std::vector<std::uint8_t> Encode(const Picture& picture) const override;
   std::uint64_t BytesOf(int width, int height) const override;
+  std::optional<std::string> Another(std::uint16_t width_field,
+                                     std::uint16_t height) const override;
 
  private:
   PackedMode mode_;
+  int narrower_;
+  std::string_view narrower_kind_;
 };
 
 // Segments of the display memory: data saved from there are a dump of a screen.

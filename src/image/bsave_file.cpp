@@ -112,6 +112,9 @@ BsaveFile ParseBsave(std::span<const std::uint8_t> bytes) {
   file.data.assign(bytes.begin() + kBsaveHeaderBytes,
                    bytes.begin() + static_cast<std::ptrdiff_t>(kBsaveHeaderBytes + taken));
   file.trailing = present - taken;
+  const std::size_t kept = std::min(file.trailing, kBsaveMaxData - taken);
+  file.after.assign(bytes.begin() + static_cast<std::ptrdiff_t>(kBsaveHeaderBytes + taken),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(kBsaveHeaderBytes + taken + kept));
   file.end_of_file_mark = file.trailing == 1 && bytes.back() == kEndOfFileMark;
   return file;
 }

@@ -42,6 +42,9 @@ struct BsaveFile {
   std::size_t trailing = 0;        // bytes after the data, ignored
   bool trailing_goes_on = false;   // a stream longer than was read: `trailing` is a floor
   bool end_of_file_mark = false;   // they are the one byte 0x1A
+  // The first of those bytes, up to kBsaveMaxData in all with the data: where the length
+  // field is too small, the rest of a block its header describes.
+  std::vector<std::uint8_t> after;
   // How many of the length's bytes the file does not hold.
   std::size_t missing() const { return length - data.size(); }
 };
@@ -74,6 +77,8 @@ struct FileToWrite {
   std::filesystem::path path;
   std::vector<std::uint8_t> bytes;
 };
+void WriteOutputFiles(std::span<const FileToWrite> files,
+                      std::span<const std::filesystem::path> inputs);
 void WriteOutputFiles(std::span<const FileToWrite> files,
                       std::initializer_list<std::filesystem::path> inputs);
 void WriteOutputFiles(std::span<const FileToWrite> files,

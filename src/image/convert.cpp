@@ -6,6 +6,7 @@
 
 #include "image/block_kind.hpp"
 #include "image/kinds/kinds.hpp"
+#include "image/planes.hpp"
 #include "image/png_io.hpp"
 
 namespace korvanel::image {
@@ -224,15 +225,49 @@ std::string DescribeImageFile(const std::filesystem::path& path, const BsaveFile
       scores += (scores.empty() ? "" : ", ") + std::string(candidate.kind->name()) + score;
     }
     line("guessed among " + std::to_string(guess.candidates.size()) +
-         " readings, in bits a byte: " + scores +
-         "; the fewest bits win, smaller pixels when they show no pairs, the tutorial's kind "
-         "when nearly as few (bax --help says more; --mode KIND to read it as another)");
+         " readings, in bits a byte, cheapest first: " + scores + "; " +
+         std::string(guess.kind->name()) + " taken: " + guess.rule +
+         " (bax --help gives the whole rule; --mode KIND reads it as another)");
   }
   for (const std::string& report : guess.reading.report) line(report);
   for (const std::string& use :
        guess.kind->Uses(path.filename().string(), file, guess.reading, options))
     line(use);
+  // The files of the picture's other planes, where they lie beside it.
+  if (guess.kind == &Ega16PlaneKind() && path != "-") {
+    std::vector<std::string> beside;
+    for (const std::string& name : OtherPlaneNames(path.filename().string())) {
+      std::error_code error;
+      if (std::filesystem::is_regular_file(path.parent_path() / name, error))
+        beside.push_back(name);
+    }
+    if (!beside.empty()) {
+      std::string names, files;
+      for (const std::string& name : beside) names += (names.empty() ? "" : ", ") + name;
+      beside.push_back(path.filename().string());
+      std::sort(beside.begin(), beside.end(), [](const std::string& a, const std::string& b) {
+        return PlaneOfName(a) < PlaneOfName(b);
+      });
+      for (const std::string& name : beside) files += name + " ";
+      line("the other planes' files lie beside it: " + names + "; bax topng " + files +
+           PlanesName(path.filename().string()) + ".png joins them into the 16-colour picture");
+    }
+  }
   return text;
+}
+
+std::string BriefImageFile(const std::filesystem::path& path, const BsaveFile& file,
+                           const ReadOptions& options, const Kind* forced) {
+  const Guess guess = GuessKind(file, options, forced);
+  const Reading& reading = guess.reading;
+  const Picture& first = reading.images.front().picture;
+  std::string text = path.string() + ": " + std::string(guess.kind->name());
+  if (guess.kind != &PaletteFileKind()) text += ", " + SizeText(first.width, first.height);
+  if (guess.kind->is_block()) text += ", " + Plural(reading.images.size(), "block", "blocks");
+  if (!reading.brief.empty()) text += ", " + reading.brief;
+  if (guess.forced) text += ", --mode";
+  if (guess.guessed) text += ", guessed";
+  return text + "\n";
 }
 
 }  // namespace korvanel::image

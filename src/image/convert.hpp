@@ -84,5 +84,8 @@ std::vector<std::uint8_t> PngFromPicture(const Picture& picture, const ToPngOpti
 // The report of `bax info` on one file, several lines ending in a line end.
 std::string DescribeImageFile(const std::filesystem::path& path, const BsaveFile& file,
                               const ReadOptions& options = {}, const Kind* forced = nullptr);
+// The line of `bax info --brief` on one file: "NAME: vga256, 40x40, 1 block, guessed".
+std::string BriefImageFile(const std::filesystem::path& path, const BsaveFile& file,
+                           const ReadOptions& options = {}, const Kind* forced = nullptr);
 
 }  // namespace korvanel::image

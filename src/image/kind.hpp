@@ -1,10 +1,10 @@
-// One kind of BSAVE picture: GET blocks of one screen mode, a dump of one screen's memory, a
-// palette. Each kind is a reader, which says whether a file can be one and reads its
-// pictures and palette, and a writer, which makes one from a picture. The kinds that differ
-// only in numbers (bits a pixel, screen, segment, banks) are rows of the table in kinds.cpp,
-// read by their family (block_kind, screen_kind, text_kind); a kind whose reading is its own
-// has a file under kinds/. Which kind a file is, when more than one can be, is the guess's
-// to say (guess.hpp).
+// One kind of BSAVE picture: GET blocks of one screen mode, a dump of one screen's memory (or
+// of its rows, or of one bit plane), a palette. Each kind is a reader, which says whether a file
+// can be one and reads its pictures and palette, and a writer, which makes one from a picture. The
+// kinds that differ only in numbers (bits a pixel, screen, segment, banks) are rows of the table in
+// kinds.cpp, read by their family (block_kind, screen_kind, text_kind); a kind whose reading is its
+// own has a file under kinds/. Which kind a file is, when more than one can be, is the guess's to
+// say (guess.hpp).
 #pragma once
 
 #include <cstddef>
@@ -65,12 +65,16 @@ struct Span {
   std::size_t begin, end;
 };
 
-// One picture of a file: a block of a sheet, or the whole screen.
+// One picture of a file: a block of a sheet, a screen, the rows of a screen a file holds,
+// a page of text.
 struct Image {
   Picture picture;
   std::size_t start = 0;     // where its bytes begin in the data
   std::size_t bytes = 0;     // how many it takes by its header (or the screen's size)
   std::size_t short_by = 0;  // how many of those the data lack: drawn as colour 0
+  // Where it lies on its screen: a part of a screen at the row it was saved from (a block
+  // has no place of its own).
+  int left = 0, top = 0;
 };
 
 struct Reading {
@@ -80,6 +84,12 @@ struct Reading {
   std::vector<std::string> warnings;  // what topng and view say on standard error
   std::vector<Span> explained;
   std::size_t missing = 0;  // bytes it needs that the data do not hold
+  // Whether it accounts for every byte of the file: nothing unread, nothing lacking.
+  bool exact = false;
+  // The screen its pictures lie on: the kind's, or the one its rows fill.
+  ScreenShape screen;
+  // For info --brief, after the pictures' size: "rows 18 to 79", "224 colours".
+  std::string brief;
   // Pictures in other forms than the images, for the guess (a text screen's characters and
   // attributes); when empty, the images are read at the kind's bits a pixel.
   std::vector<Picture> cells;
@@ -101,6 +111,11 @@ struct KindFacts {
   int colours;             // that a palette has
   bool is_block;           // blocks are put somewhere on their screen; a dump is the whole screen
   ModeColours palette;     // the colours the pictures show with when nothing else is said
+  // Pixels packed in their bytes, highest bits first, so that one of twice the bits is two of
+  // these side by side (not so in planes, byte pairs or text cells).
+  bool packed = false;
+  // The display memory a dump of this kind is saved from; 0 for blocks and palettes.
+  std::uint16_t segment = 0;
 };
 
 class Kind {
@@ -116,14 +131,16 @@ class Kind {
   int bits_per_pixel() const { return facts_.bits_per_pixel; }
   int colours() const { return facts_.colours; }
   bool is_block() const { return facts_.is_block; }
+  bool packed() const { return facts_.packed; }
+  std::uint16_t segment() const { return facts_.segment; }
   // The largest picture frompng writes; a dump takes any smaller one at its top left.
   int max_width() const { return facts_.screen.width; }
   int max_height() const { return facts_.screen.height; }
   // The colours the pictures show with when nothing else is said.
   Palette DefaultPalette(const CgaPalette& cga) const;
 
-  // Whether the file can be one, and why or why not. Reads no more than the header fields
-  // and a few bytes; allocates nothing a header claims.
+  // Whether the file can be one, and why or why not: by its segment, offset and length, its
+  // headers, and where they must tell, its bytes. Allocates nothing a header claims.
   virtual Identification Identify(const BsaveFile& file, const ReadOptions& options) const = 0;
   // The pictures; call only when Identify says it can be.
   virtual Reading Read(const BsaveFile& file, const ReadOptions& options) const = 0;
@@ -140,9 +157,10 @@ class Kind {
   // Text screens are written only with a font (kFontBytes of it); other kinds need none.
   virtual std::optional<Written> Write(const Picture& picture, Font font) const = 0;
   // The lines a BASIC program uses the file with (FILE its name, `data_bytes` its length),
-  // from its SCREEN statement to its PUT or BLOAD.
-  virtual std::vector<std::string> BasicLines(std::string_view file,
-                                              std::size_t data_bytes) const = 0;
+  // from its SCREEN statement to its PUT or BLOAD; with a mask (MASK its name), the mask
+  // PUT with AND first and the picture with OR over it.
+  virtual std::vector<std::string> BasicLines(std::string_view file, std::size_t data_bytes,
+                                              std::string_view mask) const = 0;
 
  private:
   KindFacts facts_;

@@ -33,6 +33,11 @@ constexpr PackedBlockRow kPackedBlocks[] = {
      "CGA 4-colour GET blocks (SCREEN 1): two bits a pixel"},
     {"cga2",    {1, 640, 200}, kCgaTwo,  "SCREEN 2",
      "CGA 2-colour GET blocks (SCREEN 2): one bit a pixel"},
+    // The Tandy 1000 and PCjr 640 x 200 four-colour mode; its GET arrays are sized as the
+    // CGA's, so only blocks wider than the CGA's screen are its own.
+    {"tandy4",  {2, 640, 200}, kCgaFour, "SCREEN 6",
+     "Tandy and PCjr 4-colour GET blocks (SCREEN 6, 640x200), wider than 320",
+     320, "cga4"},
 };
 
 // Dumps of a screen's memory from its start, row y in bank y % banks.
@@ -54,12 +59,16 @@ constexpr ScreenRow kScreens[] = {
     {"tandy320-screen", {0xB800, 320, 200, 4, 4, 0x2000, 160, 32768,
                          "CLEAR , , , 32768: SCREEN 5"},                           kEga,
      "Tandy and PCjr 320x200 16-colour screen dump (SCREEN 5, B800, 32768 bytes)"},
+    // The same banks, two bit planes in each pair of bytes.
+    {"tandy640-screen", {0xB800, 640, 200, 2, 4, 0x2000, 160, 32768,
+                         "CLEAR , , , 32768: SCREEN 6", true},                     kCgaFour,
+     "Tandy and PCjr 640x200 4-colour screen dump (SCREEN 6, B800, 32768 bytes)"},
 };
 
 // Text screens: a character and an attribute a cell, 25 rows of so many columns.
 constexpr TextRow kTexts[] = {
-    {"text80", 80, "80x25 text screen dump (SCREEN 0, B800 or B000, 4000 bytes)"},
-    {"text40", 40, "40x25 text screen dump (SCREEN 0, B800 or B000, 2000 bytes)"},
+    {"text80", 80, "80x25 text screen dump (SCREEN 0, B800 or B000, 4000 bytes a page)"},
+    {"text40", 40, "40x25 text screen dump (SCREEN 0, B800 or B000, 2000 bytes a page)"},
 };
 
 // clang-format on
@@ -88,6 +97,7 @@ std::span<const Kind* const> Kinds() {
     std::vector<const Kind*> all{&Ega16Kind()};
     for (const Kind& kind : packed_blocks) all.push_back(&kind);
     for (const Kind& kind : screens) all.push_back(&kind);
+    all.push_back(&Ega16PlaneKind());
     for (const Kind& kind : texts) all.push_back(&kind);
     all.push_back(&PaletteFileKind());
     return all;

@@ -107,29 +107,37 @@ Palette ModePalette(ModeColours colours, const CgaPalette& cga) {
 }
 
 PaletteForm PaletteFormOf(std::span<const std::uint8_t> data) {
-  switch (data.size()) {
-    case 1536:
-      if (SixBitWords(data)) return {256, "256 colours, red, green and blue as words of 0-63"};
-      break;
-    case 768:
-      return {256, AllAtMost(data, 63) ? "256 colours, red, green and blue as bytes of 0-63"
-                                       : "256 colours, red, green and blue as bytes of 0-255"};
-    case 96:
-      if (SixBitWords(data)) return {16, "16 colours, red, green and blue as words of 0-63"};
-      break;
-    case 48:
-      return {16, AllAtMost(data, 63) ? "16 colours, red, green and blue as bytes of 0-63"
-                                      : "16 colours, red, green and blue as bytes of 0-255"};
-    case 32:
-      if (SixBitWords(data)) return {16, "16 EGA palette values as words"};
-      break;
-    case 16:
-    case 17:
-      if (AllAtMost(data, 63)) return {16, "16 EGA palette values"};
-      break;
-    default:
-      break;
-  }
+  const std::size_t size = data.size();
+  if ((size == 16 || size == 17) && AllAtMost(data, 63))
+    return {16, 1, true, true, size - 16, "16 EGA palette values"};
+  if (size == 32 && SixBitWords(data))
+    return {16, 2, true, true, 0, "16 EGA palette values as words"};
+  auto triples = [size](std::size_t step) {
+    const std::size_t entries = std::min<std::size_t>(256, size / (3 * step));
+    return entries >= 16 && size - entries * 3 * step <= kPaletteSlack ? entries : 0;
+  };
+  auto described = [](PaletteForm form, const char* values) {
+    form.what = std::to_string(form.entries) + " colours, red, green and blue as " + values;
+    if (form.slack > 0)
+      form.what += ", and " + std::to_string(form.slack) +
+                   (form.slack == 1 ? " byte after them" : " bytes after them");
+    return form;
+  };
+  // Small numbers of other tables (character widths, say) fit these forms too; a palette
+  // programs show has a bright colour in it.
+  auto bright = [data](std::size_t values, std::size_t step) {
+    for (std::size_t i = 0; i < values; ++i)
+      if (data[i * step] >= kBrightValue) return true;
+    return false;
+  };
+  if (const std::size_t entries = triples(2);
+      entries > 0 && SixBitWords(data.first(entries * 6)) && bright(entries * 3, 2))
+    return described({entries, 2, true, false, size - entries * 6, {}}, "words of 0-63");
+  if (const std::size_t entries = triples(1);
+      entries > 0 && AllAtMost(data.first(entries * 3), 63) && bright(entries * 3, 1))
+    return described({entries, 1, true, false, size - entries * 3, {}}, "bytes of 0-63");
+  if (size == 768 || size == 48)
+    return described({size / 3, 1, false, false, 0, {}}, "bytes of 0-255");
   return {};
 }
 
@@ -142,19 +150,15 @@ Palette ParsePaletteFile(std::span<const std::uint8_t> bytes) {
   const PaletteForm form = PaletteFormOf(data);
   if (form.entries == 0)
     throw Error("not a palette: " + std::to_string(data.size()) +
-                " bytes; a palette is 1536 bytes (256 x red, green, blue as words of 0-63), "
-                "768 (as bytes), 96 or 48 (16 colours) or 16, 17 or 32 (EGA palette values)");
-  if (data.size() == 1536 || data.size() == 96) {
-    std::vector<std::uint8_t> values;
-    for (std::size_t i = 0; i < data.size(); i += 2) values.push_back(data[i]);
-    return FromTriples(values, form.entries, true);
-  }
-  if (data.size() == 768 || data.size() == 48)
-    return FromTriples(data, form.entries, AllAtMost(data, 63));
+                " bytes; a palette is 16 to 256 x red, green and blue of 0-63 as words (1536 "
+                "bytes for 256) or bytes (768), some of them 32 or more, with a few bytes more "
+                "at most; 768 or 48 bytes of 0-255; or 16, 17 or 32 bytes of EGA palette "
+                "values");
   std::vector<std::uint8_t> values;
-  const std::size_t step = data.size() == 32 ? 2 : 1;
-  for (std::size_t i = 0; i < 16; ++i) values.push_back(data[i * step]);
-  return PaletteFrom(values);
+  const std::size_t count = form.registers ? form.entries : form.entries * 3;
+  for (std::size_t i = 0; i < count; ++i) values.push_back(data[i * form.step]);
+  if (form.registers) return PaletteFrom(values);
+  return FromTriples(values, form.entries, form.six_bit);
 }
 
 }  // namespace korvanel::image

@@ -31,19 +31,29 @@ Palette CgaFourColours(const CgaPalette& cga);
 // The colours of a mode: CgaFourColours for kCgaFour, black and bright white for kCgaTwo.
 Palette ModePalette(ModeColours colours, const CgaPalette& cga);
 
-// A palette file as programs save one, as a BSAVE file or raw: 256 x (R, G, B) as 16-bit
-// words of 0-63 (1536 bytes, an INTEGER array), or as bytes (768, a DAC file; bytes above 63
-// are taken as 8-bit values); 16 x (R, G, B) likewise (96 or 48 bytes); or 16 EGA palette
-// register values 0-63 (16 bytes, 17 with the border's, or 32 as words). Throws Error for
-// anything else, saying what sizes it takes.
+// A palette file as programs save one, as a BSAVE file or raw: 16 to 256 x (R, G, B) of
+// 0-63 as 16-bit words (an INTEGER array, 1536 bytes for all 256) or as bytes (768), one of
+// them kBrightValue or more, with up to kPaletteSlack bytes after them (an array a little larger
+// than its colours); 256 or 16 x (R, G, B) as bytes of 0-255 (768 or 48 bytes); or 16 EGA palette
+// register values 0-63 (16 bytes, 17 with the border's, or 32 as words). Throws Error for anything
+// else, saying what sizes it takes.
 Palette ParsePaletteFile(std::span<const std::uint8_t> bytes);
 
-// What a palette file was read as, for info: "256 colours, red, green and blue as words".
+inline constexpr std::size_t kPaletteSlack = 15;
+// A table of red, green and blue of 0-63 is a palette only with a value of at least this in
+// it: small numbers of other tables (character widths, say) fit the form too, and a palette
+// programs show has a bright colour.
+inline constexpr int kBrightValue = 32;
+
+// What palette data hold, for info: "256 colours, red, green and blue as words of 0-63".
 struct PaletteForm {
-  std::size_t entries = 0;
+  std::size_t entries = 0;  // 0: none of the forms
+  std::size_t step = 1;     // bytes a value: 2 for words
+  bool six_bit = true;      // values of 0-63, the DAC's
+  bool registers = false;   // EGA palette register values, one a colour
+  std::size_t slack = 0;    // bytes after the colours
   std::string what;
 };
-// The form of palette data, or entries 0 when they are none of them.
 PaletteForm PaletteFormOf(std::span<const std::uint8_t> data);
 
 }  // namespace korvanel::image

@@ -57,11 +57,12 @@ void PictureBits::AddPicture(const Picture& picture, int bits) {
   }
 }
 
-void PictureBits::AddMissing(std::size_t bytes, std::size_t needed) {
+void PictureBits::AddMissing(std::size_t bytes, std::size_t needed, double allowed) {
   if (bytes == 0) return;
   // An Elias gamma code of the count: its bits, twice, and one more.
   bits_ += 1 + 2 * std::floor(std::log2(static_cast<double>(bytes)));
-  if (bytes > needed / 8) bits_ += 8.0 * static_cast<double>(bytes - needed / 8);
+  const double free = allowed * static_cast<double>(needed);
+  if (static_cast<double>(bytes) > free) bits_ += 8.0 * (static_cast<double>(bytes) - free);
 }
 
 void PictureBits::AddUnread(std::span<const std::uint8_t> bytes) {

@@ -8,7 +8,7 @@
 // reading leaves unread cost 8 bits each (a 0 almost nothing: arrays are saved whole, with
 // their unused ends zeroed); a reading that needs bytes the file lacks says where the file
 // was cut, in about twice the bits of that number, and pays 8 bits for each byte it lacks
-// beyond an eighth of what it needs.
+// beyond a share of what it needs that no save merely cut short lacks.
 #pragma once
 
 #include <array>
@@ -29,9 +29,9 @@ class PictureBits {
   void AddPicture(const Picture& picture, int bits);
   void AddUnread(std::span<const std::uint8_t> bytes);
   // A reading that lacks `bytes` of the `needed` says the file was cut short, and where: the
-  // bits of telling that length; and beyond an eighth of what it needs, which no save that
-  // was merely cut short lacks, 8 bits a byte.
-  void AddMissing(std::size_t bytes, std::size_t needed);
+  // bits of telling that length; and beyond the share `allowed` of what it needs, 8 bits a
+  // byte.
+  void AddMissing(std::size_t bytes, std::size_t needed, double allowed);
   double bits() const;
 
  private:

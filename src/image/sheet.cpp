@@ -6,8 +6,12 @@ namespace korvanel::image {
 
 namespace {
 
-// How far past a block's end a fixed stride is looked for: a few words of padding.
+// How far past a block's end a fixed stride is looked for whatever it finds: a few words of
+// padding. Further strides are taken only when their blocks fill the data.
 constexpr std::size_t kMostPadding = 64;
+// How many places where the first header comes again are tried as a further stride: the
+// pixels of a picture may repeat a header's four bytes by chance, but seldom so often.
+constexpr std::size_t kMostFarStrides = 256;
 
 BlockPlace PlaceAt(std::span<const std::uint8_t> data, std::size_t start, std::size_t bytes) {
   BlockPlace place;
@@ -63,6 +67,14 @@ std::vector<BlockPlace> AtStride(std::span<const std::uint8_t> data, const Block
 
 }  // namespace
 
+bool Fills(const Sheet& sheet, std::size_t size) {
+  if (sheet.blocks.empty() || !sheet.blocks.back().complete()) return false;
+  const BlockPlace& last = sheet.blocks.back();
+  const std::size_t end = last.start + last.bytes;
+  if (sheet.stride == 0 || sheet.blocks.size() == 1) return end == size;
+  return end <= size && size <= last.start + sheet.stride;
+}
+
 std::uint16_t WordAt(std::span<const std::uint8_t> data, std::size_t at) {
   return static_cast<std::uint16_t>(data[at] | data[at + 1] << 8);
 }
@@ -92,6 +104,21 @@ Sheet FindSheet(std::span<const std::uint8_t> data, const BlockSize& size_of,
       consider(at, "where the first block's header comes again");
       break;
     }
+  // Further on, a stride whose blocks, all of the first's header, fill the data.
+  if (!Fills(best, data.size())) {
+    std::size_t tried = 0;
+    for (std::size_t at = bytes + kMostPadding + 1;
+         at + kBlockHeaderBytes <= data.size() && tried < kMostFarStrides; ++at) {
+      if (!SameHeader(data, 0, at)) continue;
+      ++tried;
+      Sheet sheet{AtStride(data, size_of, at, true), at, {}};
+      if (sheet.blocks.size() > 1 && Fills(sheet, data.size())) {
+        sheet.layout = "every " + std::to_string(at) +
+                       " bytes (a stride of the program's own: the blocks fill the data)";
+        return sheet;
+      }
+    }
+  }
   return best;
 }
 

@@ -2,8 +2,9 @@
 // several of one size at a stride. Real programs keep sprite sheets in three layouts: back
 // to back; padded to the stride their loader computes, ((w * h) \ 2 + 3) words for a
 // 256-colour block (one spare word after each); and a fixed stride of their own. The first
-// two are found by trying them, the third by where the first header comes again, and
-// --stride names any stride by hand.
+// two are found by trying them, the third by where the first header comes again: a few
+// words after the block, or anywhere when the blocks at that stride fill the data to their
+// end; --stride names any stride by hand.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +34,10 @@ struct Sheet {
 // call only when size_of accepts it.
 Sheet FindSheet(std::span<const std::uint8_t> data, const BlockSize& size_of,
                 std::optional<std::size_t> stride);
+
+// Whether the blocks of a sheet account for every one of `size` bytes: the last ends the data,
+// or, at a stride, the data end within its stride.
+bool Fills(const Sheet& sheet, std::size_t size);
 
 // Blocks one after another, each with a header of its own, to the first that is no block
 // or is cut short (the first may run past the end of the data).

@@ -61,11 +61,10 @@ TEST(KindsCliTest, InfoSaysWhichKindItReadAndWhyAndWhenItGuessed) {
   WriteBytes(dir / "SCREEN.BIN", FileOf(*FindKind("vga256-screen"), Stripes(320, 200, 256)));
   const auto screen = RunTool({"info", (dir / "SCREEN.BIN").string()});
   ASSERT_EQ(screen.status, 0) << screen.err;
-  EXPECT_NE(screen.out.find("kind: vga256-screen, 256-colour screen dump (SCREEN 13, A000, 64000 "
-                            "bytes): segment 0xA000 and 64000 bytes: the whole screen"),
+  EXPECT_NE(screen.out.find("kind: vga256-screen (guessed), 256-colour screen dump (SCREEN 13, "
+                            "A000, 64000 bytes): segment 0xA000 and 64000 bytes: the whole screen"),
             std::string::npos)
       << screen.out;
-  EXPECT_EQ(screen.out.find("guessed"), std::string::npos);
   EXPECT_NE(screen.out.find("to load it: SCREEN 13: DEF SEG = &HA000: BLOAD \"SCREEN.BIN\", 0"),
             std::string::npos)
       << screen.out;
@@ -76,13 +75,25 @@ TEST(KindsCliTest, InfoSaysWhichKindItReadAndWhyAndWhenItGuessed) {
   EXPECT_TRUE(testing::NamesKind(sprite.out, "vga256")) << sprite.out;
   EXPECT_NE(sprite.out.find("(guessed)"), std::string::npos);
   const std::regex scores(
-      R"(guessed among \d+ readings, in bits a byte: vga256 [0-9.]+, .*tandy16)");
+      R"(guessed among \d+ readings, in bits a byte, cheapest first: vga256 [0-9.]+, .*tandy16 )"
+      R"([0-9.]+.*; vga256 taken: the fewest bits)");
   EXPECT_TRUE(std::regex_search(sprite.out, scores)) << sprite.out;
-  EXPECT_NE(sprite.out.find("--mode KIND to read it as another"), std::string::npos);
-  EXPECT_NE(sprite.out.find("DIM SPRITE%(130) (this file's own: the tutorial's listing shows its "
-                            "own number)"),
-            std::string::npos)
+  EXPECT_NE(sprite.out.find("--mode KIND reads it as another"), std::string::npos);
+  EXPECT_NE(sprite.out.find("DIM SPRITE%(130) (this file's own array)\n"), std::string::npos)
       << sprite.out;
+  EXPECT_EQ(sprite.out.find("fits:"), std::string::npos) << sprite.out;
+  EXPECT_EQ(sprite.out.find("tutorial"), std::string::npos) << sprite.out;
+
+  // A file only one kind can be is not guessed.
+  std::vector<std::uint8_t> colours;
+  for (int i = 0; i < 256; ++i)
+    for (const int value : {i * 63 / 255, (255 - i) * 63 / 255, i * i % 64})
+      colours.insert(colours.end(), {static_cast<std::uint8_t>(value), 0});
+  WriteBytes(dir / "ALL.PAL", SerializeBsave(0x7398, 0, colours));
+  const auto palette = RunTool({"info", (dir / "ALL.PAL").string()});
+  ASSERT_EQ(palette.status, 0) << palette.err;
+  EXPECT_NE(palette.out.find("kind: palette, "), std::string::npos) << palette.out;
+  EXPECT_EQ(palette.out.find("guessed"), std::string::npos) << palette.out;
 
   // Number arrays and machine code start with 0xFD too.
   WriteBytes(
@@ -90,9 +101,11 @@ TEST(KindsCliTest, InfoSaysWhichKindItReadAndWhyAndWhenItGuessed) {
       SerializeBsave(0x1234, 0, std::vector<std::uint8_t>{0xB8, 0x13, 0x00, 0xCD, 0x10, 0xC3}));
   const auto code = RunTool({"info", (dir / "CODE.BIN").string()});
   EXPECT_EQ(code.status, 1);
-  EXPECT_NE(code.err.find("CODE.BIN: not a picture: a block header of 5048x52480"),
+  EXPECT_NE(code.err.find("CODE.BIN: not a picture: 6 bytes from 0x1234:0000: as GET blocks, a "
+                          "block header of 5048x52480"),
             std::string::npos)
       << code.err;
+  EXPECT_NE(code.err.find("; --mode vga256-screen, "), std::string::npos) << code.err;
 }
 
 TEST(KindsCliTest, TheColoursComeFromThePaletteOptions) {
@@ -268,11 +281,8 @@ TEST(KindsCliTest, VersionAndBadOptionValues) {
     const char* message;
   };
   const Case cases[] = {
-      {{"info", "--mode", "ega15", bax},
-       "--mode takes ega16, vga256, tandy16, cga4, cga2, "
-       "vga256-screen, cga4-screen, cga2-screen, "
-       "tandy160-screen, tandy320-screen, text80, text40 or "
-       "palette, not 'ega15'"},
+      {{"info", "--mode", "ega15", bax}, "--mode takes ega16, vga256, tandy16, cga4, cga2, "},
+      {{"info", "--mode", "ega15", bax}, " or palette, not 'ega15'"},
       {{"topng", "--cga-palette", "2", bax, (dir / "o.png").string()}, "--cga-palette"},
       {{"topng", "--stride", "0", bax, (dir / "o.png").string()}, "--stride"},
       {{"topng", bax}, "IN and OUT"},

@@ -53,9 +53,10 @@ struct KindCase {
 constexpr KindCase kWritten[] = {
     {"ega16", 61, 37, kArraySegment},      {"vga256", 45, 31, kArraySegment},
     {"tandy16", 62, 33, kArraySegment},    {"cga4", 83, 40, kArraySegment},
-    {"cga2", 150, 40, kArraySegment},      {"vga256-screen", 320, 200, 0xA000},
-    {"cga4-screen", 320, 200, 0xB800},     {"cga2-screen", 640, 200, 0xB800},
-    {"tandy160-screen", 160, 200, 0xB800}, {"tandy320-screen", 320, 200, 0xB800},
+    {"cga2", 150, 40, kArraySegment},      {"tandy4", 400, 30, kArraySegment},
+    {"vga256-screen", 320, 200, 0xA000},   {"cga4-screen", 320, 200, 0xB800},
+    {"cga2-screen", 640, 200, 0xB800},     {"tandy160-screen", 160, 200, 0xB800},
+    {"tandy320-screen", 320, 200, 0xB800}, {"tandy640-screen", 640, 200, 0xB800},
 };
 
 TEST(KindsTest, EachKindMadeByFromPngIsGuessedAndDrawnBackPixelForPixel) {
@@ -154,6 +155,7 @@ TEST(KindsTest, ScreenDumpsKeepTheirRowsInBanks) {
       {"tandy320-screen", 1, 0x2000},
       {"tandy320-screen", 4, 160},
       {"tandy320-screen", 7, 0x6000 + 160},
+      {"tandy640-screen", 5, 0x2000 + 160},
       {"vga256-screen", 2, 640},
   };
   for (const Case& c : cases) {
@@ -166,7 +168,12 @@ TEST(KindsTest, ScreenDumpsKeepTheirRowsInBanks) {
                                   [](std::uint8_t b) { return b != 0; });
     ASSERT_NE(set, written.data.end());
     EXPECT_EQ(static_cast<std::size_t>(set - written.data.begin()), c.at);
-    EXPECT_EQ(*set >> (8 - kind.bits_per_pixel()), kind.colours() - 1);
+    if (kind.packed()) {
+      EXPECT_EQ(*set >> (8 - kind.bits_per_pixel()), kind.colours() - 1);
+    } else {  // two bit planes in a pair of bytes, the low bit first
+      EXPECT_EQ(*set, 0x80);
+      EXPECT_EQ(*(set + 1), 0x80);
+    }
     const BsaveFile file = ParseBsave(SerializeBsave(written.segment, 0, written.data));
     EXPECT_EQ(kind.Read(file, testing::WithFont()).images.front().picture, picture);
   }

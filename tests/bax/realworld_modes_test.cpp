@@ -35,8 +35,17 @@ std::string ExpectedKind(const std::string& kind, const std::string& screen) {
   return "unknown: " + kind + " / " + screen;
 }
 
+// Files whose row names a mode their pixels refute. Read as the Tandy's 320 x 200 sixteen
+// colours these two are noise; read as its 640 x 200 four colours (two bit planes in each
+// pair of bytes, the same 32 KB) their titles, "Alpine Vista" and "Islands of the Pacific",
+// stand in the 8 x 8 font over wire-frame landscapes (the known pixels below are of the
+// title's first letter). Their program is kept tokenized, its SCREEN line not quoted.
+const std::map<std::string, std::string> kPixelsSay{{"ALPINE.PIC", "tandy640-screen"},
+                                                    {"OCEAN.PIC", "tandy640-screen"}};
+
 // Pixels of each kind as the programs show them: the flag's blue canton, a star and its red
-// and white stripes; the Pepsi globe's two halves; the text screen's grey lettering.
+// and white stripes; the Pepsi globe's two halves; the text screen's grey lettering; the
+// landscapes' titles.
 struct KnownPixel {
   const char* file;
   std::size_t image;
@@ -57,6 +66,9 @@ constexpr KnownPixel kKnownPixels[] = {
     {"joyback1.bin", 0, 160, 100, 112}, {"TITLE.CLP", 0, 2, 2, 12},
     {"MEN.CLP", 0, 22, 2, 4},           {"EBS.MF0", 0, 1, 3, 7},
     {"test.scr", 0, 16, 14, 10},        {"test.scr", 0, 0, 0, 1},
+    {"ALPINE.PIC", 0, 27, 8, 3},        {"ALPINE.PIC", 0, 28, 12, 3},
+    {"ALPINE.PIC", 0, 32, 12, 0},       {"OCEAN.PIC", 0, 28, 12, 3},
+    {"OCEAN.PIC", 0, 31, 12, 0},
 };
 
 TEST(RealWorldModesTest, EveryFileIsReadAsTheProgramThatLoadsItUsesIt) {
@@ -75,7 +87,9 @@ TEST(RealWorldModesTest, EveryFileIsReadAsTheProgramThatLoadsItUsesIt) {
     ASSERT_GE(row.size(), 11u);
     const std::string& file = row[0];
     SCOPED_TRACE(file);
-    const std::string kind = ExpectedKind(row[3], row[4]);
+    const std::string name = fs::path(file).filename().string();
+    const std::string kind =
+        kPixelsSay.count(name) ? kPixelsSay.at(name) : ExpectedKind(row[3], row[4]);
     const std::string path = (collection / file).string();
 
     const auto info = testing::RunTool({"info", path});
@@ -106,7 +120,11 @@ TEST(RealWorldModesTest, EveryFileIsReadAsTheProgramThatLoadsItUsesIt) {
     EXPECT_EQ(drawn.err.find("warning") != std::string::npos, short_block) << drawn.err;
     const Guess guess = GuessKind(ReadBsaveFile(path), testing::WithFont());
     EXPECT_EQ(guess.reading.images.size(), blocks);
-    const std::string name = fs::path(file).filename().string();
+    // The rule info states is the one that chose: the fewest bits, the cheapest reading.
+    if (guess.guessed) {
+      EXPECT_EQ(guess.rule == "the fewest bits", guess.candidates.front().kind == guess.kind)
+          << guess.rule;
+    }
     const fs::path first = out / (blocks == 1 ? name + ".png" : name + "-1.png");
     ASSERT_TRUE(fs::exists(first));
     EXPECT_TRUE(blocks == 1 || fs::exists(out / (name + "-" + std::to_string(blocks) + ".png")));

@@ -7,9 +7,10 @@
 #    a key ends the view with exit code 0, and the terminal's settings and cursor come back;
 #  - a file that ends inside its block: topng's one warning line on stderr, in the terminal
 #    and in the window (under Xvfb), whose title names the file;
-#  - kinds the EGA has not: a text screen dump reads as its text in the terminal, and a
-#    256-colour screen dump shows its own colour (pure red, no EGA colour) in the terminal's
-#    mosaic and in the window.
+#  - kinds the EGA has not: a text screen dump reads as its text in the terminal, rows of one
+#    at their place, and a 256-colour screen dump shows its own colour (pure red, no EGA
+#    colour) in the terminal's mosaic and in the window;
+#  - the files of one picture's planes given together show the 16-colour picture they make.
 # usage: bax_view_e2e.sh BAX E2E_HELPER
 set -u
 bax=$1 helper=$2
@@ -107,10 +108,24 @@ fi
   printf '\xFD\x00\xA0\x00\x00\x00\xFA'
   head -c 64000 /dev/zero | tr '\0' '\050'
 } >"$work/RED.BIN"
-shows() {  # shows NAME FILE TEST: TEST (a command on the captured pane) holds within 30 s
-  local name=$1 file=$2 test=$3
+# Two rows of a text screen saved from B800:0320, row 5 and 6: "HELLO" starts the first.
+{
+  printf '\xFD\x00\xB8\x20\x03\x40\x01'
+  for c in H E L L O; do printf '%s\x1E' "$c"; done
+  head -c 310 /dev/zero | tr '\0' ' '
+} >"$work/PART.SCR"
+# A 640x350 picture a plane a file: planes 0, 1 and 3 empty and plane 2 full, colour 4 (the
+# EGA's red) wherever it is joined.
+for p in 0 1 2 3; do
+  {
+    printf '\xFD\x00\xA0\x00\x00\x60\x6D'
+    if [ "$p" = 2 ]; then head -c 28000 /dev/zero | tr '\0' '\377'; else head -c 28000 /dev/zero; fi
+  } >"$work/PIC.BP$p"
+done
+shows() {  # shows NAME FILES TEST: TEST (a command on the captured pane) holds within 30 s
+  local name=$1 files=$2 test=$3
   tm new-session -d -s "$name" -x 100 -y 30 \
-    "env -u DISPLAY TERM=xterm-256color COLORTERM=truecolor '$bax' view '$file' 2>'$work/$name.err'; echo \$? >'$work/$name.rc'; sleep 600"
+    "env -u DISPLAY TERM=xterm-256color COLORTERM=truecolor '$bax' view $files 2>'$work/$name.err'; echo \$? >'$work/$name.rc'; sleep 600"
   local seen=
   for _ in $(seq 300); do
     tm capture-pane -p -e -t "$name" >"$work/$name.pane"
@@ -125,7 +140,12 @@ shows() {  # shows NAME FILE TEST: TEST (a command on the captured pane) holds w
 }
 # The page's first row (the terminal centres the page) reads HELLO and nothing else.
 shows text "$work/TEXT.SCR" 'sed "s/\x1b\[[0-9;]*m//g" "$work/text.pane" | grep -m1 -v "^ *\$" | grep -q "^ *HELLO *\$"'
+# Rows of a page stand where they were saved from: HELLO five rows lower.
+line=$(sed "s/\x1b\[[0-9;]*m//g" "$work/text.pane" | grep -n -m1 "HELLO" | cut -d: -f1)
+shows part "$work/PART.SCR" '[ "$(sed "s/\x1b\[[0-9;]*m//g" "$work/part.pane" | grep -n -m1 "HELLO" | cut -d: -f1)" = $((line + 5)) ]'
 shows red "$work/RED.BIN" 'grep -q "48;2;255;0;0m" "$work/red.pane"'
+shows planes "$work/PIC.BP0 $work/PIC.BP1 $work/PIC.BP2 $work/PIC.BP3" 'grep -q "48;2;170;0;0m" "$work/planes.pane"'
+
 
 if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
   cat >"$work/red.sh" <<'WINDOW'

@@ -4,9 +4,11 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,10 @@
 #include "front/core/tutorial_buffers.hpp"
 #include "image/buffers.hpp"
 #include "image/convert.hpp"
+#include "image/kinds/kinds.hpp"
+#include "image/output_file.hpp"
 #include "image/palettes.hpp"
+#include "image/planes.hpp"
 #include "pc/fonts.hpp"
 
 namespace korvanel::bax {
@@ -55,7 +60,8 @@ std::string Footer() {
              std::string(kind->title()) + "\n";
   return "Image files are BSAVE files: the byte 0xFD, segment, offset and length (16 bits each),\n"
          "then the saved memory: GET blocks of a screen mode (width, height, then the rows),\n"
-         "a dump of a screen, or a palette. The kinds (--mode KIND):\n" +
+         "a dump of a screen or of its rows, one bit plane of a screen, or a palette. The\n"
+         "kinds (--mode KIND):\n" +
          kinds +
          front::Wrapped(
              "Without --mode each file is read as the kind it can be; where several fit, info "
@@ -130,12 +136,13 @@ struct Commands {
   bool version = false;
   std::vector<std::string> info_files;
   ReadingChoice info_reading;
+  bool info_brief = false;
 
   std::vector<std::string> topng_files;
   std::string topng_out_dir;
   ReadingChoice topng_reading;
   ToPngOptions topng;
-  bool topng_all = false;
+  bool topng_all = false, topng_whole_screen = false, topng_keep_folders = false;
 
   std::string frompng_in, frompng_out, frompng_mask, frompng_fits;
   std::string frompng_dither = "none";
@@ -143,7 +150,7 @@ struct Commands {
   FromPngOptions frompng;
   bool frompng_basic = false;
 
-  std::string view_file;
+  std::vector<std::string> view_files;
   ReadingChoice view_reading;
   bool view_window = false, view_terminal = false;
   int view_scale = 0;
@@ -210,7 +217,9 @@ int Info(const Commands& c, std::ostream& out, std::ostream& err) {
   for (const std::string& name : c.info_files) {
     std::string report;
     try {
-      report = DescribeImageFile(name, ReadBsaveFile(name), choices.read, choices.kind);
+      const BsaveFile file = ReadBsaveFile(name);
+      report = c.info_brief ? BriefImageFile(name, file, choices.read, choices.kind)
+                            : DescribeImageFile(name, file, choices.read, choices.kind);
     } catch (const Error& error) {
       err << "bax: " << InFile(name, error).what() << "\n";
       status = 1;
@@ -220,18 +229,32 @@ int Info(const Commands& c, std::ostream& out, std::ostream& err) {
   return status;
 }
 
+// A picture as topng draws it: the picture itself, or with --whole-screen a part of a
+// screen on the whole of it at its place, the rest colour 0.
+Picture Drawn(const Image& image, const Kind& kind, const Reading& reading, bool whole_screen) {
+  if (!whole_screen || kind.is_block() || &kind == &PaletteFileKind()) return image.picture;
+  Picture screen(reading.screen.width, reading.screen.height);
+  for (int y = 0; y < image.picture.height && image.top + y < screen.height; ++y)
+    for (int x = 0; x < image.picture.width && image.left + x < screen.width; ++x)
+      screen.at(image.left + x, image.top + y) = image.picture.at(x, y);
+  return screen;
+}
+
 // The PNGs of one file: the first picture, or with `all` every one.
 std::vector<FileToWrite> PngsOf(const std::string& name, const Guess& guess, const Choices& choices,
-                                const ToPngOptions& base, bool all,
+                                const ToPngOptions& base, bool all, bool whole_screen,
                                 const std::function<fs::path(std::size_t, std::size_t)>& path) {
   ToPngOptions options = base;
   options.palette = Colours(*guess.kind, guess.reading.palette, choices);
-  options.screen = guess.kind->screen();
+  options.screen = guess.reading.screen;
   const std::size_t count = all ? guess.reading.images.size() : 1;
   std::vector<FileToWrite> outputs;
   for (std::size_t i = 0; i < count; ++i) {
     try {
-      outputs.push_back({path(i, count), PngFromPicture(guess.reading.images[i].picture, options)});
+      const Image& image = guess.reading.images[i];
+      outputs.push_back(
+          {path(i, count),
+           PngFromPicture(Drawn(image, *guess.kind, guess.reading, whole_screen), options)});
     } catch (const Error& error) {
       throw InFile(name, error);
     }
@@ -244,57 +267,263 @@ void Warn(std::ostream& err, const std::string& name, const Guess& guess) {
     err << "bax: warning: " << name << ": " << line << "\n";
 }
 
-int ToPng(const Commands& c, std::ostream& err) {
-  const Choices choices = Choose(c.topng_reading);
-  if (c.topng_out_dir.empty()) {
-    if (c.topng_files.size() != 2)
-      throw BadOption("topng takes IN and OUT, or --out-dir DIR and the files to draw");
-    const std::string& in = c.topng_files[0];
-    const fs::path out = c.topng_files[1];
-    if (c.topng_all && out == "-")
-      throw Error("--all writes a file for each block: give OUT as a file name, not -");
-    // The numbered names of a device, a FIFO or a folder would be new files beside it.
-    struct stat target {};
-    if (c.topng_all && ::stat(out.c_str(), &target) == 0 && !S_ISREG(target.st_mode))
-      throw Error(out.string() + ": is " + KindOfFile(target.st_mode) +
-                  ", not a file: --all writes a file for each block, OUT-1.png, OUT-2.png, ..." +
-                  (S_ISDIR(target.st_mode) ? " (--out-dir DIR writes into a folder)" : ""));
-    const Guess guess = Read(in, choices);
-    Warn(err, in, guess);
-    WriteOutputFiles(PngsOf(in, guess, choices, c.topng, c.topng_all,
-                            [&](std::size_t i, std::size_t) {
-                              return c.topng_all ? Numbered(out, i + 1) : out;
-                            }),
-                     {in});
+// The picture of a screen saved a plane a file, from the files of its planes: each file's
+// plane by its name (NAME.BP0 to NAME.BP3), or by its place among them when the names do
+// not say.
+struct Joined {
+  Picture picture;
+  ScreenShape screen;
+};
+
+// The planes' files read; Error when one cannot be read.
+std::vector<Guess> ReadPlanes(const std::vector<std::string>& names, const Choices& choices) {
+  if (names.size() > 4)
+    throw BadOption("a picture has four planes, and " + std::to_string(names.size()) +
+                    " files were given to join");
+  std::vector<Guess> guesses;
+  for (const std::string& name : names) guesses.push_back(Read(name, choices));
+  return guesses;
+}
+
+// The name of a file of them that is no plane, or nothing.
+std::optional<std::string> NotAPlane(const std::vector<std::string>& names,
+                                     const std::vector<Guess>& guesses) {
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (guesses[i].kind != &Ega16PlaneKind())
+      return names[i] + ": read as " + std::string(guesses[i].kind->name()) +
+             ", not as one plane of a screen: give one file, or the files of one picture's "
+             "planes (NAME.BP0 to NAME.BP3) to join";
+  return std::nullopt;
+}
+
+Joined JoinPlaneFiles(const std::vector<std::string>& names, const std::vector<Guess>& guesses,
+                      std::ostream& err) {
+  if (const auto not_plane = NotAPlane(names, guesses)) throw Error(*not_plane);
+  for (std::size_t i = 0; i < names.size(); ++i) Warn(err, names[i], guesses[i]);
+  std::vector<int> planes;
+  for (const std::string& name : names)
+    planes.push_back(PlaneOfName(fs::path(name).filename().string()));
+  std::vector<int> sorted = planes;
+  std::sort(sorted.begin(), sorted.end());
+  if (sorted.front() < 0 || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+    for (std::size_t i = 0; i < planes.size(); ++i) planes[i] = static_cast<int>(i);
+  std::vector<PlaneRows> rows;
+  Joined joined;
+  joined.screen = kEgaScreen;
+  for (std::size_t i = 0; i < guesses.size(); ++i) {
+    const Image& image = guesses[i].reading.images.front();
+    rows.push_back({planes[i], image.top, &image.picture});
+    if (guesses[i].reading.screen.height > joined.screen.height)
+      joined.screen = guesses[i].reading.screen;
+  }
+  joined.picture = JoinPlanes(rows);
+  return joined;
+}
+
+// The joined planes' PNG.
+std::vector<std::uint8_t> PlanesPng(const Joined& joined, const Choices& choices,
+                                    const ToPngOptions& base, bool whole_screen) {
+  ToPngOptions options = base;
+  options.palette = Colours(Ega16Kind(), EgaDefaultColours(), choices);
+  options.screen = joined.screen;
+  if (!whole_screen) return PngFromPicture(joined.picture, options);
+  Picture screen(joined.screen.width, std::max(joined.screen.height, joined.picture.height));
+  for (int y = 0; y < joined.picture.height; ++y)
+    for (int x = 0; x < joined.picture.width; ++x) screen.at(x, y) = joined.picture.at(x, y);
+  return PngFromPicture(screen, options);
+}
+
+bool EndsInPng(const fs::path& path) {
+  std::string extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".png";
+}
+
+// A PNG written over a file whose name ends in another extension would most likely replace
+// a file of another kind (topng A.BAX B.BAX, --out-dir forgotten): refused. A new file of
+// such a name, or one with no extension at all, is written, with a warning. (An output that
+// is an input is refused as such when it is written.)
+void CheckPngName(const fs::path& out, const std::vector<std::string>& inputs, std::ostream& err) {
+  if (out == "-" || EndsInPng(out)) return;
+  struct stat target {};
+  const bool exists = ::stat(out.c_str(), &target) == 0;
+  if (exists && !S_ISREG(target.st_mode)) return;
+  for (const std::string& in : inputs)
+    if (OutputReplacesInput(out, in)) return;
+  if (exists && !out.extension().empty())
+    throw BadOption(out.string() +
+                    " does not end in .png, and topng would replace it with a "
+                    "PNG (to draw several files, give --out-dir DIR before them)");
+  err << "bax: warning: " << out.string() << ": a PNG written under a name that does not end "
+      << "in .png\n";
+}
+
+// The folder each input's PNGs go to under --out-dir: DIR, or with --keep-folders DIR and
+// the input's folder below the one all inputs share.
+std::vector<fs::path> OutputFolders(const Commands& c) {
+  const fs::path dir = c.topng_out_dir;
+  std::vector<fs::path> folders(c.topng_files.size(), dir);
+  if (!c.topng_keep_folders) return folders;
+  std::vector<fs::path> parents;
+  for (const std::string& in : c.topng_files)
+    parents.push_back(fs::absolute(fs::path(in)).lexically_normal().parent_path());
+  fs::path common = parents.front();
+  for (const fs::path& parent : parents) {
+    fs::path shared;
+    auto a = common.begin(), b = parent.begin();
+    for (; a != common.end() && b != parent.end() && *a == *b; ++a, ++b) shared /= *a;
+    common = shared;
+  }
+  for (std::size_t i = 0; i < parents.size(); ++i)
+    folders[i] = dir / parents[i].lexically_relative(common);
+  return folders;
+}
+
+int ToPngOne(const Commands& c, const Choices& choices, std::ostream& err) {
+  if (c.topng_keep_folders) throw BadOption("--keep-folders keeps folders under --out-dir");
+  if (c.topng_files.size() < 2)
+    throw BadOption(
+        "topng takes IN and OUT, the files of one picture's planes and OUT, or "
+        "--out-dir DIR and the files to draw");
+  const std::vector<std::string> ins(c.topng_files.begin(), c.topng_files.end() - 1);
+  const fs::path out = c.topng_files.back();
+  CheckPngName(out, ins, err);
+  if (ins.size() > 1) {
+    if (c.topng_all) throw BadOption("--all draws the blocks of one file, not joined planes");
+    const Joined joined = JoinPlaneFiles(ins, ReadPlanes(ins, choices), err);
+    const FileToWrite png{out, PlanesPng(joined, choices, c.topng, c.topng_whole_screen)};
+    const std::vector<fs::path> inputs(ins.begin(), ins.end());
+    WriteOutputFiles({&png, 1}, inputs);
     return 0;
   }
-  // Each file's PNGs are named from its own name, so two files of one name would write the
-  // same PNGs: refused before anything is read.
-  const fs::path dir = c.topng_out_dir;
-  std::map<std::string, std::string> names;
-  for (const std::string& in : c.topng_files) {
-    const std::string name = fs::path(in).filename().string();
-    const auto [where, fresh] = names.emplace(name, in);
-    if (!fresh)
-      throw BadOption("--out-dir: " + where->second + " and " + in + " would both write " +
-                      (dir / (name + ".png")).string());
+  const std::string& in = ins.front();
+  if (c.topng_all && out == "-")
+    throw Error("--all writes a file for each block: give OUT as a file name, not -");
+  // The numbered names of a device, a FIFO or a folder would be new files beside it.
+  struct stat target {};
+  if (c.topng_all && ::stat(out.c_str(), &target) == 0 && !S_ISREG(target.st_mode))
+    throw Error(out.string() + ": is " + KindOfFile(target.st_mode) +
+                ", not a file: --all writes a file for each block, OUT-1.png, OUT-2.png, ..." +
+                (S_ISDIR(target.st_mode) ? " (--out-dir DIR writes into a folder)" : ""));
+  const Guess guess = Read(in, choices);
+  Warn(err, in, guess);
+  WriteOutputFiles(
+      PngsOf(in, guess, choices, c.topng, c.topng_all, c.topng_whole_screen,
+             [&](std::size_t i, std::size_t) { return c.topng_all ? Numbered(out, i + 1) : out; }),
+      {in});
+  return 0;
+}
+
+int ToPng(const Commands& c, std::ostream& err) {
+  const Choices choices = Choose(c.topng_reading);
+  if (c.topng_out_dir.empty()) return ToPngOne(c, choices, err);
+  // Each file's PNGs are named from its own name, its extension kept (NAME.BAX.png), so no
+  // two files of one folder write the same; files of one name from two folders would,
+  // unless --keep-folders keeps them apart: refused before anything is read. The planes of
+  // one picture given together (NAME.BP0 to NAME.BP3) make one PNG, NAME.BP.png.
+  const std::vector<fs::path> folders = OutputFolders(c);
+  struct Task {
+    std::vector<std::size_t> inputs;  // one file, or the planes of one picture
+    fs::path folder;
+    std::string name;  // of the PNG, without .png
+  };
+  std::vector<Task> tasks;
+  std::map<std::pair<fs::path, std::string>, std::size_t> planes_of;
+  for (std::size_t i = 0; i < c.topng_files.size(); ++i) {
+    const fs::path in = c.topng_files[i];
+    const std::string name = in.filename().string();
+    const bool plane = PlaneOfName(name) >= 0;
+    const auto key = std::pair{fs::absolute(in).lexically_normal().parent_path(), PlanesName(name)};
+    if (plane)
+      if (const auto found = planes_of.find(key); found != planes_of.end()) {
+        tasks[found->second].inputs.push_back(i);
+        continue;
+      }
+    if (plane) planes_of[key] = tasks.size();
+    tasks.push_back({{i}, folders[i], name});
   }
+  // A set of planes read as planes is joined; otherwise each of its files is drawn alone.
+  auto planes_joined = [&](const Task& task) { return task.inputs.size() > 1; };
+  // Each PNG's name, by what writes it (an input by its place on the line, the planes of one
+  // picture by their task's after them) and the input it is named after.
+  std::map<fs::path, std::pair<std::size_t, std::string>> claimed;
+  auto claim = [&](const fs::path& png, std::size_t writer, const std::string& in) {
+    const auto [where, fresh] = claimed.emplace(png.lexically_normal(), std::pair{writer, in});
+    if (!fresh && where->second.first != writer)
+      throw BadOption("--out-dir: " + where->second.second + " and " + in + " would both write " +
+                      png.string() +
+                      (c.topng_keep_folders ? "" : " (--keep-folders keeps their folders apart)"));
+  };
+  for (std::size_t t = 0; t < tasks.size(); ++t)
+    for (const std::size_t i : tasks[t].inputs) {
+      const std::string& in = c.topng_files[i];
+      claim(tasks[t].folder / (fs::path(in).filename().string() + ".png"), i, in);
+      if (planes_joined(tasks[t]))
+        claim(tasks[t].folder / (PlanesName(tasks[t].name) + ".png"), c.topng_files.size() + t, in);
+    }
+  std::error_code made;
+  fs::create_directories(c.topng_out_dir, made);
+  if (made && !fs::is_directory(c.topng_out_dir))
+    throw Error(c.topng_out_dir + ": cannot make the folder: " + made.message());
   int status = 0;
-  for (const std::string& in : c.topng_files) {
+  // Each file's pictures appear together or, where one cannot be written, none of them.
+  auto draw = [&](std::size_t i, const fs::path& folder) {
+    const std::string& in = c.topng_files[i];
     try {
       const Guess guess = Read(in, choices);
       Warn(err, in, guess);
       const std::string name = fs::path(in).filename().string();
-      // A file's pictures appear together or, where one cannot be written, none of them.
-      WriteOutputFiles(PngsOf(in, guess, choices, c.topng, true,
-                              [&](std::size_t i, std::size_t count) {
-                                return dir / (count == 1
-                                                  ? name + ".png"
-                                                  : name + "-" + std::to_string(i + 1) + ".png");
-                              }),
-                       {in});
+      std::vector<FileToWrite> pngs =
+          PngsOf(in, guess, choices, c.topng, true, c.topng_whole_screen,
+                 [&](std::size_t picture, std::size_t count) {
+                   return folder / (count == 1 ? name + ".png"
+                                               : name + "-" + std::to_string(picture + 1) + ".png");
+                 });
+      for (const FileToWrite& png : pngs) claim(png.path, i, in);
+      fs::create_directories(folder);
+      WriteOutputFiles(pngs, {in});
+    } catch (const BadOption& error) {
+      err << "bax: " << error.what() << "\n";
+      status = 1;
     } catch (const Error& error) {
       err << "bax: " << InFile(in, error).what() << "\n";
+      status = 1;
+    } catch (const fs::filesystem_error& error) {
+      err << "bax: " << error.path1().string()
+          << ": cannot make the folder: " << error.code().message() << "\n";
+      status = 1;
+    }
+  };
+  for (const Task& task : tasks) {
+    std::vector<std::string> names;
+    for (const std::size_t i : task.inputs) names.push_back(c.topng_files[i]);
+    // The planes of one picture, if every one of them reads as a plane.
+    std::vector<Guess> planes;
+    if (planes_joined(task)) {
+      try {
+        planes = ReadPlanes(names, choices);
+      } catch (const Error&) {
+        planes.clear();  // each file says why alone
+      }
+    }
+    if (planes.empty() || NotAPlane(names, planes)) {
+      for (const std::size_t i : task.inputs) draw(i, task.folder);
+      continue;
+    }
+    try {
+      const Joined joined = JoinPlaneFiles(names, planes, err);
+      const FileToWrite png{task.folder / (PlanesName(task.name) + ".png"),
+                            PlanesPng(joined, choices, c.topng, c.topng_whole_screen)};
+      fs::create_directories(task.folder);
+      const std::vector<fs::path> inputs(names.begin(), names.end());
+      WriteOutputFiles({&png, 1}, inputs);
+    } catch (const Error& error) {
+      err << "bax: " << error.what() << "\n";
+      status = 1;
+    } catch (const fs::filesystem_error& error) {
+      err << "bax: " << error.path1().string()
+          << ": cannot make the folder: " << error.code().message() << "\n";
       status = 1;
     }
   }
@@ -353,8 +582,10 @@ int FromPng(Commands& c, std::ostream& out) {
   WriteOutputFiles(outputs, {c.frompng_in});
   if (c.frompng_basic) {
     std::string lines;
+    const std::string mask =
+        c.frompng_mask.empty() ? std::string() : fs::path(c.frompng_mask).filename().string();
     for (const std::string& line : kind.BasicLines(fs::path(c.frompng_out).filename().string(),
-                                                   picture_file.size() - kBsaveHeaderBytes))
+                                                   picture_file.size() - kBsaveHeaderBytes, mask))
       lines += line + "\n";
     Emit(out, lines);
   }
@@ -363,34 +594,48 @@ int FromPng(Commands& c, std::ostream& out) {
 
 int ViewFile(const Commands& c, std::ostream& err) {
   const Choices choices = Choose(c.view_reading);
+  const std::string& name = c.view_files.front();
   Shown shown;
-  Guess guess;
-  try {
-    shown.file = ReadBsaveFile(c.view_file);
-    guess = GuessKind(shown.file, choices.read, choices.kind);
-  } catch (const Error& error) {
-    throw InFile(c.view_file, error);
+  if (c.view_files.size() > 1) {
+    // The planes of one picture, shown as the 16-colour screen they make.
+    std::ostringstream warnings;
+    Joined joined = JoinPlaneFiles(c.view_files, ReadPlanes(c.view_files, choices), warnings);
+    shown.kind = &Ega16PlaneKind();
+    shown.palette = Colours(Ega16Kind(), EgaDefaultColours(), choices);
+    shown.reading.screen = joined.screen;
+    shown.reading.images.push_back({std::move(joined.picture), 0, 0, 0, 0, 0});
+    shown.warnings = warnings.str();
+  } else {
+    Guess guess;
+    try {
+      shown.file = ReadBsaveFile(name);
+      guess = GuessKind(shown.file, choices.read, choices.kind);
+    } catch (const Error& error) {
+      throw InFile(name, error);
+    }
+    shown.kind = guess.kind;
+    shown.palette = Colours(*guess.kind, guess.reading.palette, choices);
+    std::ostringstream warnings;
+    Warn(warnings, name, guess);
+    shown.warnings = warnings.str();
+    shown.reading = std::move(guess.reading);
   }
-  shown.kind = guess.kind;
-  shown.palette = Colours(*guess.kind, guess.reading.palette, choices);
-  shown.reading = std::move(guess.reading);
   ViewOptions options;
   options.frontend = c.view_window     ? front::Frontend::kWindow
                      : c.view_terminal ? front::Frontend::kTerminal
                                        : front::Frontend::kAuto;
   options.scale = c.view_scale;
-  View(c.view_file, shown, options, err);
+  View(name, shown, options, err);
   return 0;
 }
 
-// --mode, --palette, --palette-file, --cga-palette and --stride on a command.
-void AddReadingOptions(CLI::App* command, ReadingChoice& r, bool colours, bool stride) {
+// --mode, --palette, --palette-file, --cga-palette and --stride on a command; `mode` says
+// what --mode does there.
+void AddReadingOptions(CLI::App* command, ReadingChoice& r, bool colours, bool stride,
+                       const std::string& mode) {
   std::vector<std::string> names;
   for (const Kind* kind : Kinds()) names.emplace_back(kind->name());
-  command
-      ->add_option("--mode", r.mode, "read (or write) the file as this kind, not the one guessed")
-      ->option_text("KIND")
-      ->check(front::OneOf(names));
+  command->add_option("--mode", r.mode, mode)->option_text("KIND")->check(front::OneOf(names));
   if (colours) {
     command
         ->add_option("--palette", r.palette,
@@ -399,8 +644,8 @@ void AddReadingOptions(CLI::App* command, ReadingChoice& r, bool colours, bool s
         ->check(front::AnyName("16 palette values 0-63, comma-separated"));
     command
         ->add_option("--palette-file", r.palette_file,
-                     "colours from a palette file (1536, 768, 96, 48, 32, 17 or 16 bytes, BSAVE "
-                     "or raw) over the picture's first")
+                     "colours from a palette file over the picture's first: 16 to 256 colours "
+                     "as words or bytes, or 16 EGA palette values; BSAVE or raw")
         ->option_text("FILE")
         ->check(front::AnyName("a file"));
     command
@@ -439,51 +684,69 @@ int RunBax(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   front::PrepareCommandLine(app);
   CLI::Option* help = front::AddHelpFlag(app);
   CLI::Option* version = front::AddVersionFlag(app);
-  front::SetHelp(
-      app,
-      {"usage: bax info FILE... [--mode KIND] [--stride BYTES]\n"
-       "       bax topng IN.BAX OUT.png [--mode KIND] [--palette LIST | --palette-file FILE]\n"
-       "                                [--cga-palette 0|1|0-bright|1-bright] [--scale N]\n"
-       "                                [--aspect] [--all] [--stride BYTES]\n"
-       "       bax topng --out-dir DIR FILE... [the same options]\n"
-       "       bax frompng IN.png OUT.BAX [--mode KIND] [--dither none|ordered|floyd|atkinson]\n"
-       "                                  [--background N] [--mask MASK.BAX] [--fits NAME]\n"
-       "                                  [--palette LIST | --palette-file FILE] [--aspect]\n"
-       "                                  [--basic]\n"
-       "       bax view FILE [--window | --terminal] [--scale N] [--mode KIND] [the palette "
-       "options]\n"
-       "       bax put BACKGROUND PICTURE --at X,Y [--action ACTION]... OUT.png [--basic]\n"
-       "       bax put --screen N PICTURE --at X,Y [--action ACTION]... OUT.png [--basic]\n"
-       "       bax COMMAND --help\n"
-       "       bax -h | --help | -V | --version\n",
-       "bax: reads, makes and checks BSAVE image files (.BAX): GET blocks and screen dumps "
-       "of the EGA, VGA, CGA and Tandy modes.",
-       {},
-       Footer()});
+  const std::string info_usage = "bax info FILE... [--brief | -1] [--mode KIND] [--stride BYTES]";
+  const std::string topng_usage =
+      "bax topng IN.BAX OUT.png [--mode KIND] [--palette LIST | --palette-file FILE]\n"
+      "                                [--cga-palette 0|1|0-bright|1-bright] [--scale N]\n"
+      "                                [--aspect] [--all] [--whole-screen] [--stride BYTES]\n"
+      "       bax topng NAME.BP0 NAME.BP1 ... OUT.png [the same options]\n"
+      "       bax topng --out-dir DIR [--keep-folders] FILE... [the same options]";
+  const std::string frompng_usage =
+      "bax frompng IN.png OUT.BAX [--mode KIND] [--dither none|ordered|floyd|atkinson]\n"
+      "                                  [--background N] [--mask MASK.BAX] [--fits NAME]\n"
+      "                                  [--palette LIST | --palette-file FILE]\n"
+      "                                  [--cga-palette 0|1|0-bright|1-bright] [--aspect]\n"
+      "                                  [--basic]";
+  const std::string view_usage =
+      "bax view FILE... [--window | --terminal] [--scale N] [--mode KIND] [--stride BYTES]\n"
+      "                        [--palette LIST | --palette-file FILE]\n"
+      "                        [--cga-palette 0|1|0-bright|1-bright]";
+  front::SetHelp(app, {"usage: " + info_usage + "\n       " + topng_usage + "\n       " +
+                           frompng_usage + "\n       " + view_usage +
+                           "\n"
+                           "       bax put BACKGROUND PICTURE --at X,Y [--action ACTION]... "
+                           "OUT.png [--basic]\n"
+                           "       bax put --screen N PICTURE --at X,Y [--action ACTION]... "
+                           "OUT.png [--basic]\n"
+                           "       bax COMMAND --help\n"
+                           "       bax -h | --help | -V | --version\n",
+                       "bax: reads, makes and checks BSAVE image files (.BAX): GET blocks, "
+                       "screens and parts of screens, bit planes and palettes of the EGA, VGA, "
+                       "CGA and Tandy modes.",
+                       {},
+                       Footer()});
+  const std::string read_as = "read the file as this kind, not the one guessed";
 
   CLI::App* info = app.add_subcommand("info",
-                                      "the header, the kind and why, the blocks, whether the "
-                                      "length matches, which of the tutorial's buffers it fits, "
-                                      "and its DIM line");
+                                      "the header, the kind and why, the pictures and where "
+                                      "they lie, whether the length matches, which of the "
+                                      "tutorial's buffers a 16-colour block fits, and its DIM "
+                                      "line");
   CLI::Option* info_help = front::AddHelpFlag(*info);
   info->add_option("FILE", c.info_files, "image files");
-  AddReadingOptions(info, c.info_reading, false, true);
-  front::SetHelp(*info,
-                 CommandHelp("usage: bax info FILE... [--mode KIND] [--stride BYTES]",
-                             "Says what is in each image file: " + info->get_description() + "."));
+  info->add_flag("-1,--brief", c.info_brief,
+                 "one line a file: its name, kind, size, how many blocks, whether guessed");
+  AddReadingOptions(info, c.info_reading, false, true, read_as);
+  front::SetHelp(*info, CommandHelp("usage: " + info_usage, "Says what is in each image file: " +
+                                                                info->get_description() + "."));
 
   CLI::App* topng = app.add_subcommand(
       "topng",
-      "draw an image file's picture as a PNG, exact pixels: topng IN OUT, or topng "
-      "--out-dir DIR FILE... for one PNG a picture of each (DIR/NAME.png, NAME-1.png, ...)");
+      "draw an image file's picture as a PNG, exact pixels: topng IN OUT, the files of one "
+      "picture's planes joined, or topng --out-dir DIR FILE... for one PNG a picture of each");
   CLI::Option* topng_help = front::AddHelpFlag(*topng);
-  topng->add_option("FILES", c.topng_files, "IN and OUT, or with --out-dir the files");
+  topng->add_option("FILES", c.topng_files,
+                    "IN and OUT, the planes' files and OUT, or with --out-dir the files");
   topng
       ->add_option("--out-dir", c.topng_out_dir,
-                   "write every picture of every file into this folder")
+                   "write every picture of every file into this folder, made if missing: "
+                   "DIR/NAME.BAX.png, or NAME.BAX-1.png, NAME.BAX-2.png, ... for a sheet")
       ->option_text("DIR")
       ->check(front::AnyName("a folder"));
-  AddReadingOptions(topng, c.topng_reading, true, true);
+  topng->add_flag("--keep-folders", c.topng_keep_folders,
+                  "with --out-dir, each PNG in the folder of its file below the one the files "
+                  "share, so that files of one name in two folders do not clash");
+  AddReadingOptions(topng, c.topng_reading, true, true, read_as);
   topng->add_option("--scale", c.topng.scale, "draw each pixel N times as large")
       ->option_text("N")
       ->check(front::WholeNumber(1, 8));
@@ -491,19 +754,25 @@ int RunBax(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                   "the shape on a 4:3 screen: rows repeated where the mode's pixels are tall "
                   "(1.37 times in 640x350), columns where they are wide");
   topng->add_flag("--all", c.topng_all, "every block of a sheet: OUT-1.png, OUT-2.png, ...");
-  front::SetHelp(*topng, CommandHelp("usage: bax topng IN.BAX OUT.png [options]\n"
-                                     "       bax topng --out-dir DIR FILE... [options]",
+  topng->add_flag("--whole-screen", c.topng_whole_screen,
+                  "a part of a screen on the whole screen at its place, the rest colour 0 "
+                  "(without it, the rows the file holds)");
+  front::SetHelp(*topng, CommandHelp("usage: " + topng_usage,
                                      "Draws an image file's picture as a PNG, exact pixels: "
-                                     "the first picture (--all: every block of a sheet), or "
-                                     "with --out-dir every picture of every file (DIR/NAME.png, "
-                                     "NAME-1.png, ...)."));
+                                     "the first picture (--all: every block of a sheet); the "
+                                     "picture the files of its planes make together; or with "
+                                     "--out-dir every picture of every file, each named after "
+                                     "its file with the extension kept, the planes of one "
+                                     "picture given together as one (NAME.BP.png)."));
 
   CLI::App* frompng = app.add_subcommand(
       "frompng", "make an image file from a PNG of at most 640x350 (or the --mode's screen)");
   CLI::Option* frompng_help = front::AddHelpFlag(*frompng);
   frompng->add_option("IN", c.frompng_in, "PNG to read");
   frompng->add_option("OUT", c.frompng_out, "image file to write");
-  AddReadingOptions(frompng, c.frompng_reading, true, false);
+  AddReadingOptions(frompng, c.frompng_reading, true, false,
+                    "the kind of file to write: ega16, the tutorial's 16-colour blocks, unless "
+                    "another is named");
   frompng
       ->add_option("--dither", c.frompng_dither,
                    "none (nearest colour), ordered (8x8), floyd or atkinson")
@@ -527,8 +796,9 @@ int RunBax(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                     "its height for 640x350)");
   frompng->add_flag("--basic", c.frompng_basic,
                     "print the BASIC lines that load and show the file: SCREEN, DIM, DEF SEG, "
-                    "BLOAD, PUT");
-  front::SetHelp(*frompng, CommandHelp("usage: bax frompng IN.png OUT.BAX [options]",
+                    "BLOAD, PUT (with --mask the mask's too, and its PUT with AND before the "
+                    "picture's with OR)");
+  front::SetHelp(*frompng, CommandHelp("usage: " + frompng_usage,
                                        "Makes an image file from a PNG of at most 640x350 (or "
                                        "the --mode's screen)."));
 
@@ -536,16 +806,18 @@ int RunBax(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                                       "show an image file's picture on the emulated screen in a "
                                       "window or this terminal, until a key is pressed");
   CLI::Option* view_help = front::AddHelpFlag(*view);
-  view->add_option("FILE", c.view_file, "image file");
+  view->add_option("FILE", c.view_files, "image file, or the files of one picture's planes");
   const front::ScreenFlags screen = front::AddScreenFlags(*view, "it");
   view->add_option("--scale", c.view_scale, "the window's first size: N times 640x480")
       ->option_text("N")
       ->check(front::WholeNumber(1, 8));
-  AddReadingOptions(view, c.view_reading, true, true);
+  AddReadingOptions(view, c.view_reading, true, true, read_as);
   front::SetHelp(*view,
-                 CommandHelp("usage: bax view FILE [--window | --terminal] [options]",
+                 CommandHelp("usage: " + view_usage,
                              "Shows an image file's picture as its program shows it, " +
-                                 std::string(front::kWhereShown) + ", until a key is pressed."));
+                                 std::string(front::kWhereShown) +
+                                 ", until a key is pressed: a part of a screen at its place, "
+                                 "the files of one picture's planes joined."));
 
   CLI::App* put = AddPutCommand(app);
   front::SetHelp(*put, CommandHelp(std::string(kPutUsage), PutAbout()));
@@ -599,7 +871,7 @@ int RunBax(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   if (info->parsed() && c.info_files.empty()) return refuse("info takes one or more image files");
   if (frompng->parsed() && (c.frompng_in.empty() || c.frompng_out.empty()))
     return refuse("frompng takes IN.png and OUT.BAX");
-  if (view->parsed() && c.view_file.empty()) return refuse("view takes an image file");
+  if (view->parsed() && c.view_files.empty()) return refuse("view takes an image file");
   if (screen.window->count() > 0 && screen.terminal->count() > 0)
     return refuse(front::NotTogether("--window", "--terminal"));
   c.view_window = screen.window->count() > 0;

@@ -278,7 +278,7 @@ Error InFile(const std::string& name, const Error& error) {
 
 // "SCREEN 13" from the line that sets the kind's mode, or nothing.
 std::string ScreenStatement(const image::Kind& kind) {
-  const std::vector<std::string> lines = kind.BasicLines("A.BAX", 4);
+  const std::vector<std::string> lines = kind.BasicLines("A.BAX", 4, {});
   if (lines.empty()) return {};
   const std::size_t at = lines.front().rfind("SCREEN");
   return at == std::string::npos ? std::string() : lines.front().substr(at);
@@ -303,7 +303,7 @@ Block ReadBlock(const std::string& name, const image::BsaveFile& file, const ima
   }
   const image::Kind& kind = *guess.kind;
   if (&kind != &image::TutorialKind()) {
-    if (kind.BasicLines("A.BAX", 4).empty())
+    if (kind.BasicLines("A.BAX", 4, {}).empty())
       throw Error(name + ": " + std::string(kind.title()) + " is no picture");
     std::string problem = name + ": bax put draws on the EGA's 640x350 16-colour screen; a " +
                           std::string(kind.name()) + (kind.is_block() ? " block" : " screen dump");

@@ -7,6 +7,7 @@
 
 #include "front/core/screen_host.hpp"
 #include "image/convert.hpp"
+#include "image/kinds/kinds.hpp"
 #include "pc/pc.hpp"
 #include "pc/program_end.hpp"
 #include "runtime/runtime.hpp"
@@ -34,33 +35,35 @@ runtime::ImageBuffer ScreenBlock(const std::filesystem::path& file, const Pictur
   return buffer;
 }
 
-// An 80-column colour text screen on the PC's own text screen, its cursor hidden.
+// An 80-column colour text screen on the PC's own text screen, its cursor hidden: the cells
+// of the first page, at the rows they were saved from.
 void PutText(const Shown& shown, pc::TextScreen& text) {
-  const std::span<const std::uint8_t> data = shown.file.data;
-  for (int row = 0; row < 25; ++row)
-    for (int column = 0; column < 80; ++column) {
-      const std::size_t at = static_cast<std::size_t>(row * 80 + column) * 2;
-      text.Put(row, column,
-               {at < data.size() ? data[at] : std::uint8_t{0},
-                at + 1 < data.size() ? data[at + 1] : std::uint8_t{0}});
-    }
+  const Picture& characters = shown.reading.cells[0];
+  const Picture& attributes = shown.reading.cells[1];
+  const int top = shown.reading.images.front().top / 14;
+  for (int row = 0; row < characters.height && top + row < 25; ++row)
+    for (int column = 0; column < characters.width && column < 80; ++column)
+      text.Put(top + row, column, {characters.at(column, row), attributes.at(column, row)});
   text.SetCursorShape({0x20, 0});
 }
 
 // The picture as the frontend shows it in place of the PC's screen: on its mode's screen (a
-// block in the middle, as a program puts it there), and that screen over the whole frame,
-// each of its rows and columns repeated to fill it.
+// block in the middle, as a program puts it there; a part of a screen at its place), and
+// that screen over the whole frame, each of its rows and columns repeated to fill it. A
+// palette's colours fill it alone.
 std::vector<std::uint8_t> Frame(const Shown& shown) {
-  const Picture& image = shown.reading.images.front().picture;
-  const ScreenShape screen = shown.kind->screen();
-  Picture canvas = shown.kind->is_block() ? Picture(screen.width, screen.height) : image;
-  if (shown.kind->is_block()) {
-    const int left = std::max(0, (screen.width - image.width) / 2);
-    const int top = std::max(0, (screen.height - image.height) / 2);
-    for (int y = 0; y < image.height && top + y < screen.height; ++y)
-      for (int x = 0; x < image.width && left + x < screen.width; ++x)
-        canvas.at(left + x, top + y) = image.at(x, y);
-  }
+  const Image& image = shown.reading.images.front();
+  if (shown.kind == &PaletteFileKind()) return PictureFrame(image.picture, shown.palette);
+  const ScreenShape screen =
+      shown.reading.screen.width > 0 ? shown.reading.screen : shown.kind->screen();
+  Picture canvas(screen.width, std::max(screen.height, image.picture.height));
+  const int left =
+      shown.kind->is_block() ? std::max(0, (screen.width - image.picture.width) / 2) : image.left;
+  const int top =
+      shown.kind->is_block() ? std::max(0, (screen.height - image.picture.height) / 2) : image.top;
+  for (int y = 0; y < image.picture.height && top + y < canvas.height; ++y)
+    for (int x = 0; x < image.picture.width && left + x < canvas.width; ++x)
+      canvas.at(left + x, top + y) = image.picture.at(x, y);
   return PictureFrame(canvas, shown.palette);
 }
 
@@ -70,7 +73,7 @@ void Show(front::ScreenHost& host, const Shown& shown, const runtime::ImageBuffe
   pc::Pc machine(pc::PcConfig{}, host);
   runtime::Runtime rt(machine);
   std::vector<std::uint8_t> frame;
-  if (block == nullptr && IsColourText(shown)) {
+  if (block == nullptr && IsColourText(shown) && shown.reading.cells.size() >= 2) {
     PutText(shown, machine.text());
   } else if (block == nullptr) {
     frame = Frame(shown);
@@ -117,9 +120,7 @@ std::vector<std::uint8_t> PictureFrame(const Picture& picture, const Palette& pa
 
 void View(const std::filesystem::path& file, const Shown& shown, const ViewOptions& options,
           std::ostream& err) {
-  std::string warning;
-  for (const std::string& line : shown.reading.warnings)
-    warning += "bax: warning: " + file.string() + ": " + line + "\n";
+  const std::string& warning = shown.warnings;
   std::optional<runtime::ImageBuffer> block;
   if (shown.kind == &TutorialKind())
     block = ScreenBlock(file, shown.reading.images.front().picture);

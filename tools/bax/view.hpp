@@ -21,12 +21,13 @@ class NoDisplay : public image::Error {
   using image::Error::Error;
 };
 
-// What is shown: the first picture of a reading, in its palette.
+// What is shown: the first picture of a reading, in its palette, at its place on its screen.
 struct Shown {
   const image::Kind* kind = nullptr;
   image::BsaveFile file;  // its segment tells a monochrome text screen
   image::Reading reading;
   image::Palette palette;
+  std::string warnings;  // lines for standard error once the picture has been shown
 };
 
 struct ViewOptions {
@@ -44,8 +45,7 @@ std::vector<std::uint8_t> PictureFrame(const image::Picture& picture,
 
 // Shows the picture until a key is pressed (or the window is closed). Throws Error when a
 // 16-colour block does not fit the screen, and NoDisplay when neither a window nor a
-// terminal can be opened. The reading's warnings go to `err`, after the terminal is given
-// back.
+// terminal can be opened. The warnings go to `err`, after the terminal is given back.
 void View(const std::filesystem::path& file, const Shown& shown, const ViewOptions& options,
           std::ostream& err);
 

@@ -7,6 +7,7 @@
 namespace korvanel::image {
 
 const Kind& Ega16Kind();
+const Kind& Ega16PlaneKind();
 const Kind& PaletteFileKind();
 
 }  // namespace korvanel::image
