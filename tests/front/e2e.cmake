@@ -7,7 +7,8 @@ set(e2e_dir ${CMAKE_CURRENT_SOURCE_DIR}/front)
 add_executable(korvanel_e2e_helper ${e2e_dir}/tools/e2e_helper.cpp)
 target_include_directories(korvanel_e2e_helper PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 korvanel_quiet_gcc12(korvanel_e2e_helper)
-target_link_libraries(korvanel_e2e_helper PRIVATE korvanel_front_window korvanel_front_terminal PkgConfig::X11)
+target_link_libraries(korvanel_e2e_helper PRIVATE korvanel_front_window korvanel_front_terminal PkgConfig::X11
+  PkgConfig::PNG)
 
 foreach(run window terminal terminal_stop)
   if(EXISTS ${e2e_dir}/${run}_e2e.sh)
