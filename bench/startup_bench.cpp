@@ -1,6 +1,6 @@
 // Whole-process CPU (user + system, as the kernel accounts a finished child) of a headless
-// run of the tutorial with its thirteen keys, of `bax info`, and of the smallest program that
-// links libpng, measured side by side. Most of a short process's cost is the dynamic loader:
+// run of the tutorial with its thirteen keys, of `bax info`, and of the smallest C++ program,
+// measured side by side. Most of a short process's cost is the dynamic loader:
 // a headless run or `bax info` that loads no frontend library starts about as fast as the
 // smallest program.
 #include <benchmark/benchmark.h>
@@ -55,7 +55,7 @@ void BM_Process(benchmark::State& state, std::vector<std::string> command) {
 const std::string kBuild = KORVANEL_BINARY_DIR;
 const std::string kAssets = KORVANEL_SOURCE_DIR "/assets";
 
-BENCHMARK_CAPTURE(BM_Process, minimal_png_program, {kBuild + "/bench_minimal_png"})
+BENCHMARK_CAPTURE(BM_Process, minimal_program, {kBuild + "/bench_minimal"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Process, korvanel_headless_13_keys,

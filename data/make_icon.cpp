@@ -4,8 +4,6 @@
 // as a square), cut to the can and centred with a small margin; black is transparent. Each size
 // is made from the picture itself, every icon pixel the average of the picture's pixels it
 // covers, so the small sizes stay readable and the large ones sharp.
-#include <png.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -18,6 +16,8 @@
 #include <vector>
 
 #include "front/core/frame.hpp"
+#include "image/bsave_file.hpp"
+#include "image/png_io.hpp"
 
 namespace {
 
@@ -131,13 +131,15 @@ int main(int argc, char** argv) {
   for (const int size : kSizes) {
     const std::vector<std::uint8_t> rgba = Icon(picture, size);
     const std::string path = std::string(argv[2]) + "/korvanel-" + std::to_string(size) + ".png";
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(size);
-    image.height = static_cast<png_uint_32>(size);
-    image.format = PNG_FORMAT_RGBA;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), size * 4, nullptr))
-      return Fail(image.message, path);
+    std::vector<std::uint8_t> png;
+    try {
+      png = korvanel::image::EncodeRgbaPng(size, size, rgba);
+    } catch (const korvanel::image::Error& error) {
+      return Fail(error.what(), path);
+    }
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    if (!out.flush()) return Fail("cannot write the icon", path);
   }
   return 0;
 }

@@ -1,8 +1,10 @@
 # The Debian package: `cpack -G DEB` in a build folder makes korvanel_VERSION_ARCH.deb from
 # what `cmake --install` puts in place, its library dependencies worked out by
 # dpkg-shlibdeps from the programs and from the frontend modules in lib/korvanel (which the
-# programs load by name, so nothing links them). Configure with -DCMAKE_INSTALL_PREFIX=/usr
-# so that the places built into the programs are the package's too.
+# programs load by name, so nothing links them): the C++ run-time, SDL2 and libchafa for the
+# frontends, zlib for the terminal's kitty pictures; no PNG library, as PNGs are read and
+# written by our own code. Configure with -DCMAKE_INSTALL_PREFIX=/usr so that the places
+# built into the programs are the package's too.
 set(CPACK_PACKAGE_NAME korvanel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "korvanel")

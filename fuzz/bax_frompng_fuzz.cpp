@@ -1,6 +1,6 @@
-// bax frompng on PNGs that libpng takes: the input is made into a well-formed PNG (IHDR,
+// bax frompng on PNGs that the reader takes: the input is made into a well-formed PNG (IHDR,
 // PLTE and tRNS where the colour type has them, the pixels deflated into IDAT, every CRC
-// and the Adler-32 right), so that the checks of libpng pass and the fuzzer works on what
+// and the Adler-32 right), so that the reader's checks pass and the fuzzer works on what
 // lies beyond them: every colour type and bit depth, interlaced or not, sizes up to beyond
 // the screen, then the conversion to each kind's colours with each dithering, the mask and
 // the written file, which must read back as its kind, a block as the very picture.

@@ -16,8 +16,10 @@ need_packages() {
   apt-get update -q >/dev/null && apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-BUILD_PACKAGES=(g++ cmake make pkg-config libpng-dev zlib1g-dev libsdl2-dev libchafa-dev libcli11-dev)
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev python3 clang clang-format libclang-rt-14-dev xvfb xauth xdotool tmux desktop-file-utils)
+# zlib for the terminal's kitty pictures; PNGs are read and written by our own code.
+BUILD_PACKAGES=(g++ cmake make pkg-config zlib1g-dev libsdl2-dev libchafa-dev libcli11-dev)
+# libpng only for the tests, which hold our PNG reader and writer against it.
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev libpng-dev python3 clang clang-format libclang-rt-14-dev xvfb xauth xdotool tmux desktop-file-utils)
 # Real terminals for the terminal's pictures: xterm (sixels) and kitty (its graphics protocol,
 # drawn by Mesa's software OpenGL, with a font), captured with xwd.
 TEST_PACKAGES+=(xterm kitty x11-apps libgl1 libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core)
@@ -26,7 +28,8 @@ TEST_PACKAGES+=(libxtst-dev libxdamage-dev openbox)
 # The install and the Debian package: their checkers, the shells the completions are typed
 # in, the package's dependency finder and the fresh Debian it is installed on.
 TEST_PACKAGES+=(appstream man-db zsh dpkg-dev debootstrap)
-# The web page (web.sh), and the browser its tests drive.
-# terser shortens the page's script's names (the build copies it as it is without).
+# The web pages (web.sh), the browser their tests drive, and node, which runs the page's
+# conversions against bax's. terser shortens the pages' script's names (the build copies it
+# as it is without).
 WEB_PACKAGES=(emscripten cmake make python3 terser)
-TEST_PACKAGES+=("${WEB_PACKAGES[@]}" chromium chromium-driver python3-selenium)
+TEST_PACKAGES+=("${WEB_PACKAGES[@]}" chromium chromium-driver python3-selenium nodejs)

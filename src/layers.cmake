@@ -1,14 +1,10 @@
 # The libraries of the layers under src/, one a folder, as both the native build
 # (src/CMakeLists.txt) and the web page's (src/front/web/CMakeLists.txt) define them.
-# Dependencies point down only. Where libpng is not there (the web page: its script decodes
-# PNGs as libpng does) the PNG code is left out; nothing the page links calls it.
+# Dependencies point down only.
 set(korvanel_src ${CMAKE_CURRENT_LIST_DIR})
 
 function(korvanel_layer name)
   file(GLOB sources CONFIGURE_DEPENDS ${korvanel_src}/${name}/*.cpp ${korvanel_src}/${name}/*/*.cpp)
-  if(NOT TARGET PkgConfig::PNG)
-    list(FILTER sources EXCLUDE REGEX "/png_io\\.cpp$")
-  endif()
   add_library(korvanel_${name} STATIC ${sources})
   target_include_directories(korvanel_${name} PUBLIC ${korvanel_src})
   target_link_libraries(korvanel_${name} PUBLIC ${ARGN})
@@ -18,11 +14,9 @@ korvanel_layer(pc)
 korvanel_layer(runtime korvanel_pc)
 korvanel_layer(draw korvanel_pc)
 korvanel_layer(script korvanel_runtime korvanel_draw)
-# BSAVE image files and what is in them: nothing of ours below it.
+# BSAVE image files and what is in them, PNG reading and writing included: nothing of ours
+# below it, and no library but the C++ one.
 korvanel_layer(image)
-if(TARGET PkgConfig::PNG)
-  target_link_libraries(korvanel_image PRIVATE PkgConfig::PNG)
-endif()
 
 # The frontends' core. A browser runs the tutorial and converts its frames, but has no
 # command line, loads no modules, looks for no installed pictures and takes no shots.

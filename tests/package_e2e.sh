@@ -4,9 +4,10 @@
 # out), bash-completion coming with it as it recommends, and into this machine itself
 # (without what it recommends, so that nothing stays behind), removed again afterwards
 # unless it was installed before. Otherwise: its dependencies resolved by apt (simulated) and
-# its files unpacked into a scratch root. Each time the installed programs run from a folder
-# of their own: a whole headless run, --start and --picture, bax on an installed picture,
-# the frontend modules' libraries all there, the manual pages readable.
+# its files unpacked into a scratch root. Its dependencies hold no PNG library. Each time the
+# installed programs run from a folder of their own: a whole headless run, --start and
+# --picture, bax on an installed picture, the frontend modules' libraries all there, the
+# manual pages readable.
 # usage: package_e2e.sh KORVANEL_DEB
 set -u
 deb=$(realpath "$1")
@@ -52,6 +53,10 @@ installed_programs_run() {
     man -l "$host_root/usr/share/man/$page" >/dev/null 2>&1 || fail "$where: man -l $page"
   done
 }
+
+# PNGs are read and written by the programs' own code: the package needs no PNG library.
+depends=$(dpkg-deb -f "$deb" Depends) || fail "dpkg-deb -f Depends"
+case $depends in *libpng*) fail "the package depends on libpng: $depends" ;; esac
 
 ran=
 if [ "$(id -u)" = 0 ]; then

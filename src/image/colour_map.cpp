@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,10 +39,34 @@ Linear ToLinear(const Rgb& c) {
   return {t[c.r], t[c.g], t[c.b]};
 }
 
+// The cube root in plain arithmetic, no library call: the C libraries' cbrtf differ in the
+// last bit (glibc's and the web page's), and a last bit can tip a colour between two
+// palette entries, so that the page would make another file than bax. From a first guess
+// off by a few percent (the exponent divided by three), three Newton steps in double reach
+// well below a float's precision; every step is one IEEE operation, the same everywhere.
+float CubeRoot(float x) {
+  if (!(x > 0) || !(x < INFINITY)) return x;  // 0, negatives (never asked), NaN, infinity
+  double scale = 1;
+  // Below the normal floats the guess is off by far more; a power of two, taken out, is exact.
+  if (x < 1e-30f) {
+    x *= 0x1p90f;
+    scale = 0x1p-30;
+  }
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  bits = bits / 3 + 0x2A508C2D;
+  float guess = 0;
+  std::memcpy(&guess, &bits, sizeof guess);
+  const double a = x;
+  double y = guess;
+  for (int step = 0; step < 3; ++step) y = (2 * y + a / (y * y)) / 3;
+  return static_cast<float>(y * scale);
+}
+
 Lab ToOkLab(const Linear& c) {
-  const float l = std::cbrt(0.4122214708f * c.r + 0.5363325363f * c.g + 0.0514459929f * c.b);
-  const float m = std::cbrt(0.2119034982f * c.r + 0.6806995451f * c.g + 0.1073969566f * c.b);
-  const float s = std::cbrt(0.0883024619f * c.r + 0.2817188376f * c.g + 0.6299787005f * c.b);
+  const float l = CubeRoot(0.4122214708f * c.r + 0.5363325363f * c.g + 0.0514459929f * c.b);
+  const float m = CubeRoot(0.2119034982f * c.r + 0.6806995451f * c.g + 0.1073969566f * c.b);
+  const float s = CubeRoot(0.0883024619f * c.r + 0.2817188376f * c.g + 0.6299787005f * c.b);
   return {0.2104542553f * l + 0.7936177850f * m - 0.0040720468f * s,
           1.9779984951f * l - 2.4285922050f * m + 0.4505937099f * s,
           0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};

@@ -1,5 +1,7 @@
-// PNG files through libpng: any colour type and bit depth in, 8-bit RGBA out; indexed
-// pictures out, 8 or 4 bits a pixel (bax's pictures and korvanel's shots).
+// PNG files, read and written by code of our own (png_io.cpp, and the zlib streams of
+// png_zlib.hpp), the same in the native programs and the web page: any colour type and bit
+// depth in, 8-bit RGBA out; indexed pictures out, 8 or 4 bits a pixel (bax's pictures and
+// korvanel's shots).
 #pragma once
 
 #include <cstdint>
@@ -18,8 +20,12 @@ struct RgbaImage {
   std::vector<std::uint8_t> rgba;  // 4 bytes a pixel, row by row
 };
 
-// Decodes a PNG held in memory. Throws Error for what is not a readable PNG, and refuses a
-// picture larger than max_width x max_height before its pixels are allocated.
+// Decodes a PNG held in memory. Throws Error for what is not a readable PNG (a critical
+// chunk's bad CRC, a bad Adler-32, a file or stream cut short, a palette index beyond the
+// palette...), and refuses a picture larger than max_width x max_height before anything is
+// allocated for its pixels. 16-bit samples are scaled to 8 with rounding (0x5555 reads as
+// 0x55), low depths widened (a 4-bit grey 5 reads as 0x55), tRNS becomes alpha; gamma and
+// the other ancillary chunks are ignored.
 RgbaImage DecodePng(std::span<const std::uint8_t> bytes, int max_width, int max_height);
 
 // Throws Error, in the words DecodePng refuses it with, for a picture larger than
@@ -47,20 +53,27 @@ struct IndexedRows {
   std::span<const Rgb> palette;
 };
 
+// Rows are written unfiltered either way, as suits palette pictures.
 enum class PngCompression {
-  kDefault,  // libpng's row filters and zlib level
-  // Unfiltered rows at a low zlib level: screens, mostly wide runs of one colour, come out
+  kDefault,  // lazy matching over long chains: about as small as zlib's default level
+  // The first match over short chains: screens, mostly wide runs of one colour, come out
   // small for a small part of the time.
   kQuick,
 };
 
-// Encodes an indexed PNG; throws Error for what libpng refuses.
+// Encodes an indexed PNG; throws Error for a picture of no pixels, a depth other than 8 or
+// 4, a palette of no colours or more than the depth holds, or an index beyond the palette.
 std::vector<std::uint8_t> EncodePng(const IndexedRows& picture,
                                     PngCompression compression = PngCompression::kDefault);
 
-// The same for one byte a pixel, row by row, at libpng's defaults.
+// The same for one byte a pixel, row by row, at the default compression.
 std::vector<std::uint8_t> EncodeIndexedPng(int width, int height,
                                            std::span<const std::uint8_t> indices,
                                            std::span<const Rgb> palette);
+
+// An RGBA picture, 4 bytes a pixel row by row, as an 8-bit RGBA PNG, each row under the
+// filter that suits it best; throws Error for a picture of no pixels or the wrong number of
+// bytes.
+std::vector<std::uint8_t> EncodeRgbaPng(int width, int height, std::span<const std::uint8_t> rgba);
 
 }  // namespace korvanel::image

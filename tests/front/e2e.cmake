@@ -7,7 +7,8 @@ set(e2e_dir ${CMAKE_CURRENT_SOURCE_DIR}/front)
 add_executable(korvanel_e2e_helper ${e2e_dir}/tools/e2e_helper.cpp)
 target_include_directories(korvanel_e2e_helper PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 korvanel_quiet_gcc12(korvanel_e2e_helper)
-target_link_libraries(korvanel_e2e_helper PRIVATE korvanel_front_window korvanel_front_terminal PkgConfig::X11)
+target_link_libraries(korvanel_e2e_helper PRIVATE korvanel_front_window korvanel_front_terminal PkgConfig::X11
+  PkgConfig::PNG)
 
 foreach(run window terminal terminal_stop)
   if(EXISTS ${e2e_dir}/${run}_e2e.sh)
@@ -95,3 +96,13 @@ add_test(NAME e2e_completion
   COMMAND ${e2e_dir}/completion_e2e.sh $<TARGET_FILE:korvanel> $<TARGET_FILE:bax>
     ${PROJECT_SOURCE_DIR}/data)
 set_tests_properties(e2e_completion PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+# The window's end gives the program's exit code however late the X server handles SDL's
+# last requests: a library preloaded into the window's process holds them back.
+add_library(korvanel_late_wakeup MODULE ${e2e_dir}/tools/late_wakeup.cpp)
+target_link_libraries(korvanel_late_wakeup PRIVATE PkgConfig::X11 ${CMAKE_DL_LIBS})
+add_test(NAME e2e_window_close
+  COMMAND ${e2e_dir}/window_close_e2e.sh $<TARGET_FILE:korvanel> $<TARGET_FILE:korvanel_e2e_helper>
+    $<TARGET_FILE:korvanel_late_wakeup>)
+# The preloaded library comes before the sanitizers' run-time in the list of libraries.
+set_tests_properties(e2e_window_close PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+  ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0")

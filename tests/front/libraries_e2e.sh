@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# A headless run and bax's commands other than view load neither SDL2 nor libchafa: the
-# dynamic loader's own account (LD_DEBUG=libs) of what each process loads.
+# A headless run and bax's commands other than view load neither SDL2 nor libchafa, nor
+# libpng or zlib (PNGs are read and written by our own code): the dynamic loader's own
+# account (LD_DEBUG=libs) of what each process loads.
 # Usage: libraries_e2e.sh KORVANEL BAX ASSETS
 set -euo pipefail
 korvanel=$1 bax=$2 assets=$3
@@ -11,8 +12,8 @@ check() {
   local name=$1
   shift
   LD_DEBUG=libs LD_DEBUG_OUTPUT="$scratch/$name" "$@" >/dev/null 2>&1 || true
-  if cat "$scratch/$name".* | grep -E 'calling init: .*(libSDL2|libchafa|libX11|libasound|libpulse)' >"$scratch/$name.bad"; then
-    echo "FAIL $name loads a frontend's libraries:"
+  if cat "$scratch/$name".* | grep -E 'calling init: .*(libSDL2|libchafa|libX11|libasound|libpulse|libpng|libz\.so)' >"$scratch/$name.bad"; then
+    echo "FAIL $name loads a frontend's libraries or a PNG library:"
     sed 's/^/  /' "$scratch/$name.bad"
     status=1
   else

@@ -121,23 +121,29 @@ wait "$pid"
 
 # Alt+Enter is the window's own. Fullscreen needs a window manager to grant it.
 if command -v openbox >/dev/null; then
-  openbox >/dev/null 2>&1 &
+  # Its startup command runs once it manages the screen; a window mapped before then may
+  # never be mapped at all.
+  openbox --startup "touch $work/openbox-started" >/dev/null 2>&1 &
   wm=$!
-  sleep 1
+  wait_for "$work/openbox-started" || fail "openbox did not start"
 fi
 KORVANEL_WINDOW_DRAW=surface "$korvanel" --window --scale 1 --dir "$images" --shots "$work/alt" \
   >"$work/out" 2>&1 &
 pid=$!
-wait_for "$work/alt/01.png" || fail "no first wait in the Alt+Enter run"
+wait_for "$work/alt/01.png" || fail "no first wait in the Alt+Enter run: $(cat "$work/out")"
 win=$(xdotool search --sync --name '^korvanel$' | head -1)
 xdotool windowfocus --sync "$win"
 size() { eval "$(xdotool getwindowgeometry --shell "$win")"; echo "${WIDTH}x$HEIGHT"; }
+sized() {  # sized WxH: until the window has that size (30 s at most)
+  for _ in $(seq 300); do [ "$(size)" = "$1" ] && return 0; sleep 0.1; done
+  return 1
+}
 for want in 1280x1024 640x480; do
   xdotool key alt+Return
   sleep 1
   [ -e "$work/alt/02.png" ] && fail "Alt+Enter went on from the first screen"
   if [ -n "${wm:-}" ]; then
-    [ "$(size)" = "$want" ] || fail "Alt+Enter gave $(size), not $want"
+    sized "$want" || fail "Alt+Enter gave $(size), not $want"
     "$helper" match "$win" "$work/headless/01.png" 4:3 30 || fail "the window at $want differs"
   fi
 done
@@ -147,6 +153,8 @@ wait_for "$work/alt/02.png" || fail "an Alt alone did not go on to the title pag
 "$helper" match "$win" "$work/headless/02.png" 4:3 30 || fail "the title page differs"
 "$helper" close "$win"
 wait "$pid"
+code=$?
+[ "$code" = 4 ] || fail "closing the window in the Alt+Enter run gave exit code $code"
 [ -n "${wm:-}" ] && kill "$wm"
 
 short_run renderer "$work/renderer" KORVANEL_WINDOW_DRAW=renderer
@@ -164,7 +172,9 @@ short_run "16-bit display" "$work/shallow" KORVANEL_WINDOW_DRAW=surface
 echo "ok: the window on a 16-bit display matches too"
 SHALLOW
 
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+# No reset of the server when its last client leaves: a run that connects meanwhile would be
+# cut off ("x11 not available").
+xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
   bash "$work/inside.sh" "$korvanel" "$helper" "$images" "$work" || exit 1
-xvfb-run -a -s "-screen 0 1280x1024x16 -nolisten tcp" \
+xvfb-run -a -s "-screen 0 1280x1024x16 -nolisten tcp -noreset" \
   bash "$work/shallow.sh" "$korvanel" "$helper" "$images" "$work"

@@ -4,6 +4,7 @@
 
 #include <png.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/kind.hpp"
@@ -65,6 +67,59 @@ inline std::vector<std::uint8_t> MakePng(int width, int height, int colour_type,
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return out;
+}
+
+// zlib's stream of `data` at a level and strategy (Z_FIXED, Z_RLE...): what the tests make
+// PNGs with, chunk by chunk, to hold ours against.
+inline std::vector<std::uint8_t> ZlibPack(const std::vector<std::uint8_t>& data, int level = 9,
+                                          int strategy = Z_DEFAULT_STRATEGY) {
+  z_stream z{};
+  deflateInit2(&z, level, Z_DEFLATED, 15, 8, strategy);
+  std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(data.size())));
+  z.next_in = const_cast<Bytef*>(data.data());
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// A PNG chunk at the end of `png`: length, type, body and zlib's CRC.
+inline void AppendChunk(std::vector<std::uint8_t>& png, const char* type,
+                        const std::vector<std::uint8_t>& body) {
+  const auto size = static_cast<std::uint32_t>(body.size());
+  for (int shift = 24; shift >= 0; shift -= 8)
+    png.push_back(static_cast<std::uint8_t>(size >> shift));
+  const std::size_t start = png.size();
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), body.begin(), body.end());
+  const auto crc = static_cast<std::uint32_t>(
+      crc32(0, png.data() + start, static_cast<uInt>(png.size() - start)));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    png.push_back(static_cast<std::uint8_t>(crc >> shift));
+}
+
+// The body of an IHDR chunk.
+inline std::vector<std::uint8_t> IhdrBody(std::uint32_t width, std::uint32_t height, int depth,
+                                          int colour_type, bool interlaced = false) {
+  std::vector<std::uint8_t> header;
+  for (const std::uint32_t v : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8)
+      header.push_back(static_cast<std::uint8_t>(v >> shift));
+  header.insert(header.end(),
+                {static_cast<std::uint8_t>(depth), static_cast<std::uint8_t>(colour_type), 0, 0,
+                 static_cast<std::uint8_t>(interlaced ? 1 : 0)});
+  return header;
+}
+
+// The signature and the chunks given, whatever they are.
+inline std::vector<std::uint8_t> PngOfChunks(
+    const std::vector<std::pair<const char*, std::vector<std::uint8_t>>>& chunks) {
+  std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  for (const auto& [type, body] : chunks) AppendChunk(png, type, body);
+  return png;
 }
 
 // A scratch directory, removed with everything in it.

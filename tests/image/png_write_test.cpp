@@ -1,6 +1,6 @@
 // The one PNG writer, for bax's pictures and korvanel's shots: rows at 8 and 4 bits a pixel
-// at either compression read back as the pixels they hold, and what libpng refuses is an
-// Error that says so.
+// at either compression read back as the pixels they hold, and what cannot be written is an
+// Error that says why.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -70,14 +70,32 @@ TEST(PngWriteTest, RowsOfEitherDepthReadBackAsTheirPixels) {
   }
 }
 
-TEST(PngWriteTest, WhatLibpngRefusesIsAnError) {
-  const std::uint8_t pixel = 0;
-  const std::array<const std::uint8_t*, 1> rows{&pixel};
-  try {
-    EncodePng({0, 8, rows, kPalette});
-    FAIL() << "a picture no pixel wide was encoded";
-  } catch (const Error& error) {
-    EXPECT_TRUE(std::string(error.what()).starts_with("cannot encode the PNG: ")) << error.what();
+TEST(PngWriteTest, WhatCannotBeWrittenIsAnError) {
+  const std::uint8_t pixels[] = {0x12, 0x34};
+  const std::array<const std::uint8_t*, 1> rows{pixels};
+  const std::array<Rgb, 17> seventeen{};
+  struct Case {
+    IndexedRows picture;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{0, 8, rows, kPalette}, "cannot encode the PNG: the picture has no pixels"},
+      {{2, 8, {}, kPalette}, "cannot encode the PNG: the picture has no pixels"},
+      {{2, 2, rows, kPalette}, "cannot encode the PNG: 2 bits a pixel; 8 or 4 are written"},
+      {{2, 8, rows, {}}, "cannot encode the PNG: a palette of 0 colours at 8 bits a pixel"},
+      {{2, 4, rows, seventeen}, "cannot encode the PNG: a palette of 17 colours at 4 bits a pixel"},
+      {{2, 8, rows, kPalette},
+       "cannot encode the PNG: pixel (0, 0) is colour 18 of a palette of 16"},
+      {{4, 4, rows, std::span(kPalette).first(4)},
+       "cannot encode the PNG: pixel (3, 0) is colour 4 of a palette of 4"},
+  };
+  for (const Case& c : cases) {
+    try {
+      EncodePng(c.picture);
+      ADD_FAILURE() << "encoded: " << c.error;
+    } catch (const Error& error) {
+      EXPECT_STREQ(error.what(), c.error);
+    }
   }
 }
 

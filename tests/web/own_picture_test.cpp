@@ -1,6 +1,6 @@
-// The visitor's own picture on the page, held against the image tool itself: a picture the
-// browser decoded becomes exactly the file `bax frompng --fits` makes from the same PNG, or
-// is refused in the same words; a BSAVE file is taken where `bax info` says it fits.
+// The visitor's own picture on the page, held against the image tool itself: a PNG becomes
+// exactly the file `bax frompng --fits` makes from it, or is refused in the same words; a
+// BSAVE file is taken where `bax info` says it fits.
 #include "front/web/own_picture.hpp"
 
 #include <gtest/gtest.h>
@@ -39,19 +39,27 @@ const image::TutorialBuffer& Buffer(const char* name) {
 struct PictureCase {
   const char* what;
   int width, height;
-  std::function<std::array<std::uint8_t, 4>(int x, int y)> pixel;  // RGBA
+  std::function<std::array<std::uint16_t, 4>(int x, int y)> pixel;  // RGBA
   const char* buffer;
+  int depth = 8;  // of the PNG's samples: 8, or 16 (the pixel's values taken as 16-bit)
 };
 
 TEST(OwnPictureTest, PicturesBecomeWhatBaxFrompngMakesOrAreRefusedInItsWords) {
-  auto stripes = [](int x, int y) -> std::array<std::uint8_t, 4> {
-    static constexpr std::array<std::array<std::uint8_t, 4>, 4> kColours{
+  auto stripes = [](int x, int y) -> std::array<std::uint16_t, 4> {
+    static constexpr std::array<std::array<std::uint16_t, 4>, 4> kColours{
         {{0, 0, 0, 255}, {0xAA, 0, 0, 255}, {0x55, 0xFF, 0x55, 255}, {0xFF, 0xFF, 0xFF, 255}}};
     return kColours[static_cast<std::size_t>((x / 7 + y / 5) % 4)];
   };
-  auto gradient = [](int x, int y) -> std::array<std::uint8_t, 4> {
-    return {static_cast<std::uint8_t>(x * 4), static_cast<std::uint8_t>(y * 12),
-            static_cast<std::uint8_t>(200 - x), static_cast<std::uint8_t>(x < 8 ? 0 : 60 + x * 3)};
+  auto gradient = [](int x, int y) -> std::array<std::uint16_t, 4> {
+    return {static_cast<std::uint16_t>(x * 4), static_cast<std::uint16_t>(y * 12),
+            static_cast<std::uint16_t>(200 - x),
+            static_cast<std::uint16_t>(x < 8 ? 0 : 60 + x * 3)};
+  };
+  // 16-bit samples near the middle between two 8-bit values, where a reader's rounding shows.
+  auto deep = [](int x, int y) -> std::array<std::uint16_t, 4> {
+    return {static_cast<std::uint16_t>(0x5555 + 128 + x * 301),
+            static_cast<std::uint16_t>(y * 3001 + 127), static_cast<std::uint16_t>(0xAA00 + x * y),
+            static_cast<std::uint16_t>(x < 4 ? 0x7F80 : 0xFFFF)};
   };
   const PictureCase cases[] = {
       {"palette colours in the headline's place", 120, 30, stripes, "HeadlineBlock"},
@@ -63,22 +71,20 @@ TEST(OwnPictureTest, PicturesBecomeWhatBaxFrompngMakesOrAreRefusedInItsWords) {
       {"wider than the screen", 700, 10, stripes, "HeadlineBlock"},
       {"higher than the screen", 10, 400, stripes, "HeadlineBlock"},
       {"a block no BSAVE file holds", 640, 350, stripes, "OnePtBlock"},
+      {"16-bit samples", 64, 20, deep, "PaintCanBlock", 16},
   };
   ScratchDir dir;
   for (const PictureCase& c : cases) {
     std::vector<std::uint16_t> samples;
-    std::vector<std::uint8_t> rgba;
     for (int y = 0; y < c.height; ++y)
       for (int x = 0; x < c.width; ++x)
-        for (const std::uint8_t v : c.pixel(x, y)) {
-          samples.push_back(v);
-          rgba.push_back(v);
-        }
+        for (const std::uint16_t v : c.pixel(x, y)) samples.push_back(v);
     const std::string png = (dir / "picture.png").string();
     const std::string bax_file = (dir / "picture.BAX").string();
-    WriteBytes(png, MakePng(c.width, c.height, 6, 8, samples));
+    const std::vector<std::uint8_t> png_bytes = MakePng(c.width, c.height, 6, c.depth, samples);
+    WriteBytes(png, png_bytes);
     const auto made = RunTool({"frompng", png, bax_file, "--fits", c.buffer});
-    const OwnPicture own = OwnPictureFromRgba(png, c.width, c.height, rgba, Buffer(c.buffer));
+    const OwnPicture own = OwnPictureFromFile(png, png_bytes, Buffer(c.buffer));
     if (made.status == 0) {
       EXPECT_EQ(own.error, "") << c.what;
       EXPECT_EQ(own.file, ReadBytes(bax_file)) << c.what;
@@ -119,7 +125,7 @@ TEST(OwnPictureTest, BsaveFilesAreTakenWhereBaxInfoSaysTheyFit) {
   EXPECT_GE(taken, 5);  // each picture fits its own buffer at least
 }
 
-TEST(OwnPictureTest, WhatIsNotABsaveFileIsRefusedByName) {
+TEST(OwnPictureTest, WhatIsNeitherAPngNorABsaveFileIsRefusedByName) {
   struct Case {
     std::vector<std::uint8_t> bytes;
     const char* error;
@@ -130,9 +136,11 @@ TEST(OwnPictureTest, WhatIsNotABsaveFileIsRefusedByName) {
       {{0xFD, 0, 0x90}, "mine.bax: BSAVE header cut short: 3 of 7 bytes"},
       {{0xFD, 0, 0x90, 0, 0, 8, 0, 1, 0},
        "mine.bax: file cut short: the header promises 8 data bytes, the file holds 2"},
+      {{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0},
+       "mine.bax: not a readable PNG: file cut short"},
   };
   for (const Case& c : cases) {
-    const OwnPicture own = OwnPictureFromBsave("mine.bax", c.bytes, Buffer("HeadlineBlock"));
+    const OwnPicture own = OwnPictureFromFile("mine.bax", c.bytes, Buffer("HeadlineBlock"));
     EXPECT_EQ(own.error, c.error);
     EXPECT_TRUE(own.file.empty());
   }

@@ -5,6 +5,7 @@
 #include "image/bsave_file.hpp"
 #include "image/convert.hpp"
 #include "image/image_block.hpp"
+#include "image/png_io.hpp"
 
 namespace korvanel::front {
 
@@ -72,6 +73,17 @@ OwnPicture OwnPictureFromRgba(std::string_view name, int width, int height,
   }
 }
 
+OwnPicture OwnPictureFromPng(std::string_view name, std::span<const std::uint8_t> png,
+                             const image::TutorialBuffer& buffer) {
+  image::RgbaImage image;
+  try {
+    image = image::DecodePng(png, image::kMaxPictureWidth, image::kMaxPictureHeight);
+  } catch (const image::Error& error) {
+    return Refused(name, error.what());
+  }
+  return OwnPictureFromRgba(name, image.width, image.height, image.rgba, buffer);
+}
+
 OwnPicture OwnPictureFromBsave(std::string_view name, std::span<const std::uint8_t> bytes,
                                const image::TutorialBuffer& buffer) {
   try {
@@ -86,6 +98,15 @@ OwnPicture OwnPictureFromBsave(std::string_view name, std::span<const std::uint8
   } catch (const image::Error& error) {
     return Refused(name, error.what());
   }
+}
+
+OwnPicture OwnPictureFromFile(std::string_view name, std::span<const std::uint8_t> bytes,
+                              const image::TutorialBuffer& buffer) {
+  static constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (bytes.size() >= sizeof kPngSignature &&
+      std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin()))
+    return OwnPictureFromPng(name, bytes, buffer);
+  return OwnPictureFromBsave(name, bytes, buffer);
 }
 
 }  // namespace korvanel::front

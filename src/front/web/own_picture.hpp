@@ -1,6 +1,7 @@
-// The visitor's own picture: a PNG the browser decoded, or a BSAVE file, made into the image
-// file of one of the tutorial's buffers by the image tool's own converter, refused in the
-// words of `bax frompng --fits` when it does not fit there. Plain C++, tested natively.
+// The visitor's own picture: a PNG, or a BSAVE file, made into the image file of one of the
+// tutorial's buffers by the image tool's own reader and converter, refused in the words of
+// `bax frompng --fits` when it does not fit there. Plain C++, tested natively; the page runs
+// the same code compiled to WebAssembly, so its file is byte for byte bax's.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +27,17 @@ OwnPicture OwnPictureFromRgba(std::string_view name, int width, int height,
                               std::span<const std::uint8_t> rgba,
                               const image::TutorialBuffer& buffer);
 
+// A PNG as `bax frompng IN OUT --fits BUFFER` makes it: bax's PNG reader, then the above.
+OwnPicture OwnPictureFromPng(std::string_view name, std::span<const std::uint8_t> png,
+                             const image::TutorialBuffer& buffer);
+
 // A BSAVE file taken as it is, once it is known to fit.
 OwnPicture OwnPictureFromBsave(std::string_view name, std::span<const std::uint8_t> bytes,
                                const image::TutorialBuffer& buffer);
+
+// Any file the visitor gives: a PNG by its signature, else read as a BSAVE file (whose
+// refusal says what its first byte is).
+OwnPicture OwnPictureFromFile(std::string_view name, std::span<const std::uint8_t> bytes,
+                              const image::TutorialBuffer& buffer);
 
 }  // namespace korvanel::front

@@ -122,28 +122,19 @@ EMSCRIPTEN_KEEPALIVE const char* korvanel_buffers() {
   return text.c_str();
 }
 
-// The visitor's picture for buffer `index`: width x height RGBA pixels (a PNG the page
-// decoded as bax does; none for one too large to unpack) or, with a height of 0, the `width`
-// bytes of any other file. Returns 1 when it fits and is in place for the next run;
-// korvanel_own_text then says its DIM line, else why not.
+// The visitor's file for buffer `index`, its `size` bytes: a PNG, made into the block
+// `bax frompng` makes of it (the same code as bax's, compiled here), or a BSAVE file taken as
+// it is. Returns 1 when it fits and is in place for the next run; korvanel_own_text then
+// says its DIM line, else why not, and korvanel_own_file holds the image file.
 EMSCRIPTEN_KEEPALIVE int korvanel_own_picture(const char* name, int index,
-                                              const std::uint8_t* bytes, int width, int height) {
+                                              const std::uint8_t* bytes, int size) {
   const image::TutorialBuffer* buffer = BufferAt(index);
-  if (buffer == nullptr) {
+  if (buffer == nullptr || size < 0) {
     own = {};
-    own.error = "no such buffer";
+    own.error = buffer == nullptr ? "no such buffer" : "no such file";
     return 0;
   }
-  if (height == 0)
-    own = front::OwnPictureFromBsave(name, {bytes, static_cast<std::size_t>(width)}, *buffer);
-  else
-    own = front::OwnPictureFromRgba(
-        name, width, height,
-        bytes == nullptr
-            ? std::span<const std::uint8_t>{}
-            : std::span<const std::uint8_t>{bytes, static_cast<std::size_t>(width) *
-                                                       static_cast<std::size_t>(height) * 4},
-        *buffer);
+  own = front::OwnPictureFromFile(name, {bytes, static_cast<std::size_t>(size)}, *buffer);
   return Accept(*buffer);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "front/core/frame.hpp"
 #include "pc/program_end.hpp"
@@ -86,6 +87,7 @@ std::unique_ptr<WindowHost> WindowHost::Open(const WindowOptions& options, std::
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     }
   }
+  auto gone_window_errors = std::make_unique<GoneWindowErrors>();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return nullptr;
@@ -158,12 +160,15 @@ std::unique_ptr<WindowHost> WindowHost::Open(const WindowOptions& options, std::
   SDL_SetWindowMinimumSize(window, kFrameWidth / 4, kFrameHeight / 4);
   // Keys only: no input method between the keyboard and the PC.
   SDL_StopTextInput();
-  return std::unique_ptr<WindowHost>(new WindowHost(options, window, renderer, texture));
+  return std::unique_ptr<WindowHost>(
+      new WindowHost(options, std::move(gone_window_errors), window, renderer, texture));
 }
 
-WindowHost::WindowHost(const WindowOptions& options, SDL_Window* window, SDL_Renderer* renderer,
-                       SDL_Texture* texture)
+WindowHost::WindowHost(const WindowOptions& options,
+                       std::unique_ptr<GoneWindowErrors> gone_window_errors, SDL_Window* window,
+                       SDL_Renderer* renderer, SDL_Texture* texture)
     : aspect_(options.aspect),
+      gone_window_errors_(std::move(gone_window_errors)),
       window_(window),
       renderer_(renderer),
       texture_(texture),
@@ -175,6 +180,7 @@ WindowHost::~WindowHost() {
   SDL_FreeSurface(staging_);
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  gone_window_errors_->WindowGoes(window_);
   SDL_DestroyWindow(window_);
   SDL_Quit();
 }

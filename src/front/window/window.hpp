@@ -18,6 +18,7 @@
 #include "front/core/shots.hpp"
 #include "front/window/window_keys.hpp"
 #include "front/window/window_picture.hpp"
+#include "front/window/window_x11_errors.hpp"
 #include "pc/host.hpp"
 
 namespace korvanel::front {
@@ -54,8 +55,8 @@ class WindowHost final : public ScreenHost {
 
  private:
   // Both null when the window is drawn into SDL's window surface.
-  WindowHost(const WindowOptions& options, SDL_Window* window, SDL_Renderer* renderer,
-             SDL_Texture* texture);
+  WindowHost(const WindowOptions& options, std::unique_ptr<GoneWindowErrors> gone_window_errors,
+             SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture);
 
   // Handles one event; returns whether it gave the PC a key event.
   bool Handle(pc::HostLink& pc, const SDL_Event& event);
@@ -65,6 +66,8 @@ class WindowHost final : public ScreenHost {
   void ToggleFullscreen();
 
   Aspect aspect_;
+  // Outlives SDL_Quit, which may read the X server's late answers about the closed window.
+  std::unique_ptr<GoneWindowErrors> gone_window_errors_;
   SDL_Window* window_;
   SDL_Renderer* renderer_;
   SDL_Texture* texture_;

@@ -268,30 +268,28 @@ var Module = (function () {
     screen.focus();
   });
 
-  // The visitor's own picture: a PNG is decoded here as the image tool decodes it (png.js)
-  // and converted by the image tool's own code in the PC's module; any other file goes there
-  // as it is, for the image tool's reader to take as a BSAVE file or refuse. Either must fit
-  // the chosen buffer; then the run starts again with it in that buffer's file's place. A
-  // refused one changes nothing: the picture in use, its DIM line and its download stay,
-  // said to be the last that fitted.
+  // The visitor's own picture: the file goes to the PC's module as it is, where the image
+  // tool's own code reads it: a PNG made into the block `bax frompng` makes of it, any other
+  // file taken as a BSAVE file or refused. Either must fit the chosen buffer; then the run
+  // starts again with it in that buffer's file's place. A refused one changes nothing: the
+  // picture in use, its DIM line and its download stay, said to be the last that fitted.
   function refuse(text) {
     pictureError.textContent = text;
   }
-  function convert(name, index, pixels, width, height) {
-    const size = pixels === null ? 0 : pixels.length;
-    const at = size > 0 ? Module._malloc(size) : 0;
-    if (size > 0) Module.HEAPU8.set(pixels, at);
-    const fits = withStrings([name], (n) => Module._korvanel_own_picture(n, index, at, width, height));
-    if (at !== 0) Module._free(at);
+  function convert(name, index, bytes) {
+    const at = Module._malloc(Math.max(1, bytes.length));
+    Module.HEAPU8.set(bytes, at);
+    const fits = withStrings([name], (n) => Module._korvanel_own_picture(n, index, at, bytes.length));
+    Module._free(at);
     const text = Module.UTF8ToString(Module._korvanel_own_text());
     if (!fits) {
       refuse(text);
       return;
     }
     const file = Module._korvanel_own_file();
-    const bytes = Module.HEAPU8.slice(file, file + Module._korvanel_own_file_size());
+    const made = Module.HEAPU8.slice(file, file + Module._korvanel_own_file_size());
     if (download.href) URL.revokeObjectURL(download.href);
-    download.href = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+    download.href = URL.createObjectURL(new Blob([made], {type: 'application/octet-stream'}));
     download.download = name.replace(/\.[^.]*$/, '') + '.BAX';
     download.textContent = 'Download ' + download.download;
     const option = place.options[place.selectedIndex];
@@ -303,20 +301,7 @@ var Module = (function () {
   }
   async function takePicture(file) {
     pictureError.textContent = '';
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    const index = Number(place.value);
-    if (!korvanelPng.isPng(bytes)) {
-      convert(file.name, index, bytes, bytes.length, 0);
-      return;
-    }
-    let picture;
-    try {
-      picture = await korvanelPng.decode(bytes, kWidth, kHeight);
-    } catch (e) {
-      refuse(file.name + ': ' + e.message);
-      return;
-    }
-    convert(file.name, index, picture.rgba, picture.width, picture.height);
+    convert(file.name, Number(place.value), new Uint8Array(await file.arrayBuffer()));
   }
   // Every pick is taken, the same file again too: the chooser is emptied once it is read.
   chooser.addEventListener('change', () => {
