@@ -8,8 +8,8 @@ in its kind (or refused as bax refuses it); frompng's options and topng's, case 
 Try PUT's screen, downloaded, is byte for byte what `bax put` writes for the same
 compositions (tutorial screens, colours, a block and a PNG as backgrounds, every action, a
 mask then its picture, a place off the grid of eight, the screen's edges), its BASIC lines
-are bax put's, a put the PC refuses is refused as bax refuses it, and the arrow keys and a
-drag move the chosen picture; every control has a name, nothing is wider than a phone's
+are bax put's, a put the PC refuses is refused as bax refuses it, and the arrow keys, a drag,
+typed places and the list's order buttons move the pictures; every control has a name, nothing is wider than a phone's
 320 pixels, bad files leave a working page; and the single file's converter view does the
 same as the site's. The collections lie beside the source tree; without them those checks
 are skipped with one line saying so.
@@ -482,7 +482,33 @@ ActionChains(driver).move_to_element_with_offset(
 said = js("return document.getElementById('put-said').textContent")
 if said != f"put 1, P11.BAX at {x + 64}, {y + 14} with XOR.":
     fail(f"Try PUT: a drag of 64, 14 from {x}, {y} says {said!r}")
-print("ok: the arrow keys and a drag move the chosen picture, and the page says where")
+
+# Typed places and the order of the puts, changed by the list's own controls.
+load(site_url + "/convert.html")
+put_background("colour", 14)
+put_picture("HOVRAT.BAX")
+put_picture("PNTCAN.BAX")
+second = driver.find_elements(By.CSS_SELECTOR, "#puts li")[1]
+for field, value in ((".put-x", "5"), (".put-y", "9")):
+    box = second.find_element(By.CSS_SELECTOR, field)
+    box.clear()
+    box.send_keys(value + Keys.TAB)
+until("the typed place", lambda: js("return document.getElementById('put-said').textContent") ==
+      "put 2, PNTCAN.BAX at 5, 9 with PSET.")
+first = driver.find_elements(By.CSS_SELECTOR, "#puts li")[0]
+js("const s = arguments[0]; s.value = '4'; s.dispatchEvent(new Event('change'))",
+   first.find_element(By.CSS_SELECTOR, ".put-action"))
+hx, hy = (int(first.find_element(By.CSS_SELECTOR, f).get_attribute("value")) for f in (".put-x", ".put-y"))
+first.find_element(By.CSS_SELECTOR, ".put-later").send_keys(Keys.ENTER)
+until("the new order", lambda: js("return document.getElementById('put-said').textContent") ==
+      "HOVRAT.BAX is now put 2 of 2.")
+until("the screen's PNG", lambda: js("return document.body.dataset.putPng") == js("return document.body.dataset.puts"))
+done, out = bax_put(("colour", 14), [("PNTCAN.BAX", 5, 9, "pset"), ("HOVRAT.BAX", hx, hy, "xor")])
+with open(out, "rb") as f:
+    if fetched(js("return document.getElementById('put-download').href")) != f.read():
+        fail("Try PUT: after typing a place and reordering, the page's PNG differs from bax put's")
+print("ok: the arrow keys, a drag, typed places and the list's order move the pictures, and the "
+      "page says where")
 
 # --- every control named, no sideways scrolling, bad files, the single file ----------------
 
@@ -495,17 +521,17 @@ unnamed = js("""
     return out;""")
 if unnamed:
     fail(f"controls without a name: {unnamed}")
+empty = os.path.join(work, "EMPTY.BAX")
+open(empty, "wb").close()
+answers = read_files([empty, broken_png, os.path.join(assets, "P11.BAX")])
+if "error" not in answers["EMPTY.BAX"] or "error" not in answers["broken.png"] or "pngs" not in answers["P11.BAX"]:
+    fail(f"bad files beside a good one: {answers}")
 for width in (320, 390):
     driver.set_window_size(width, 800)
     problems = js(OVERFLOW_SCRIPT)
     if problems:
         fail(f"at {width} pixels wide: {problems}")
 driver.set_window_size(1024, 768)
-empty = os.path.join(work, "EMPTY.BAX")
-open(empty, "wb").close()
-answers = read_files([empty, broken_png, os.path.join(assets, "P11.BAX")])
-if "error" not in answers["EMPTY.BAX"] or "error" not in answers["broken.png"] or "pngs" not in answers["P11.BAX"]:
-    fail(f"bad files beside a good one: {answers}")
 print("ok: every control has a name, nothing is wider than 320 pixels, bad files are refused by name")
 
 driver.get("file://" + single + "#convert")
