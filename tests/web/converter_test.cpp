@@ -62,7 +62,8 @@ TEST(ConverterTest, AFileReadFromItsStartIsReportedAsBaxInfoReportsTheWholeOfIt)
     WriteBytes(dir / "A.BAX", file);
     const auto info = RunTool({"info", (dir / "A.BAX").string()});
     ASSERT_EQ(info.status, 0) << info.err;
-    const std::size_t given = std::min(file.size(), image::kBsaveHeaderBytes + image::kBsaveMaxData);
+    const std::size_t given =
+        std::min(file.size(), image::kBsaveHeaderBytes + image::kBsaveMaxData);
     const PageAnswer answer =
         ReadForPage((dir / "A.BAX").string(), {file.data(), given}, file.size(), PageReading{});
     EXPECT_EQ(ReportOf(answer.json), info.out);
@@ -104,12 +105,13 @@ TEST(ConverterTest, TryPutKeepsAPngsMaskBeforeItsPictureAndRefusesWhatItDoesNotH
   EXPECT_EQ(put.SetColour(16), "{\"error\":\"colour 16 is none of the 16, 0 to 15\"}");
   EXPECT_EQ(put.Compose(std::vector<PagePut>{{99, 0, 0, runtime::PutPset}}),
             "{\"error\":\"no picture 99\"}");
-  EXPECT_NE(put.AddPicture("NOTES.TXT", std::vector<std::uint8_t>{'h', 'i'}, false).find("\"error\""),
-            std::string::npos);
+  EXPECT_NE(
+      put.AddPicture("NOTES.TXT", std::vector<std::uint8_t>{'h', 'i'}, false).find("\"error\""),
+      std::string::npos);
   // The mask with AND, then the picture with OR, over colour 1: its left pixel stays 1.
   put.SetColour(1);
-  const std::string composed = put.Compose(
-      std::vector<PagePut>{{1, 10, 20, runtime::PutAnd}, {2, 10, 20, runtime::PutOr}});
+  const std::string composed =
+      put.Compose(std::vector<PagePut>{{1, 10, 20, runtime::PutAnd}, {2, 10, 20, runtime::PutOr}});
   EXPECT_NE(composed.find("\"refused\":null"), std::string::npos) << composed;
   const std::vector<std::uint8_t>& rgba = put.rgba();
   const auto at = [&](int x, int y) { return &rgba[(static_cast<std::size_t>(y) * 640 + x) * 4]; };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <new>
 
 #include "image/bsave_file.hpp"
@@ -177,6 +178,9 @@ PageAnswer ReadForPage(std::string_view name, std::span<const std::uint8_t> star
         name, what.starts_with(std::string(name) + ":") ? what : std::string(name) + ": " + what);
   } catch (const std::bad_alloc&) {
     return Failed(name, std::string(name) + ": out of memory");
+  } catch (const std::exception& error) {
+    // Whatever else goes wrong is told, and the page goes on.
+    return Failed(name, std::string(name) + ": " + error.what());
   }
 }
 
@@ -209,6 +213,9 @@ PageAnswer MakeForPage(std::string_view name, std::span<const std::uint8_t> png,
     return Failed(name, error.what());
   } catch (const std::bad_alloc&) {
     return Failed(name, std::string(name) + ": out of memory");
+  } catch (const std::exception& error) {
+    // Whatever else goes wrong is told, and the page goes on.
+    return Failed(name, std::string(name) + ": " + error.what());
   }
 }
 

@@ -1,6 +1,7 @@
 #include "front/web/try_put.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <new>
 
 #include "image/colour_map.hpp"
@@ -55,6 +56,8 @@ std::string TryPut::SetScreen(int wait, std::string_view directory) {
                       std::move(source), std::move(*shown.screen));
   } catch (const std::bad_alloc&) {
     return Answer("error", "out of memory");
+  } catch (const std::exception& error) {
+    return Answer("error", error.what());
   }
 }
 
@@ -69,6 +72,8 @@ std::string TryPut::SetFile(std::string_view name, std::span<const std::uint8_t>
     return Answer("error", error.what());
   } catch (const std::bad_alloc&) {
     return Answer("error", std::string(name) + ": out of memory");
+  } catch (const std::exception& error) {
+    return Answer("error", std::string(name) + ": " + error.what());
   }
 }
 
@@ -122,6 +127,8 @@ std::string TryPut::AddPicture(std::string_view name, std::span<const std::uint8
     return Answer("error", error.what());
   } catch (const std::bad_alloc&) {
     return Answer("error", std::string(name) + ": out of memory");
+  } catch (const std::exception& error) {
+    return Answer("error", std::string(name) + ": " + error.what());
   }
 }
 
@@ -130,6 +137,16 @@ void TryPut::Forget(int id) {
 }
 
 std::string TryPut::Compose(std::span<const PagePut> puts) {
+  try {
+    return Composed(puts);
+  } catch (const std::bad_alloc&) {
+    return Answer("error", "out of memory");
+  } catch (const std::exception& error) {
+    return Answer("error", error.what());
+  }
+}
+
+std::string TryPut::Composed(std::span<const PagePut> puts) {
   std::vector<BlockPut> blocks;
   std::vector<NamedPut> named;
   for (const PagePut& put : puts) {

@@ -54,6 +54,7 @@ class TryPut {
     std::vector<std::uint8_t> array;
   };
   std::string Background(std::string words, BackgroundSource source, PutScreen screen);
+  std::string Composed(std::span<const PagePut> puts);
   int Keep(std::string file, PutPicture picture);
 
   PutScreen background_;
