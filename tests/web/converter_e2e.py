@@ -146,7 +146,7 @@ def make_file(path, settings=None):
 
 def reset_making():
     for control, value in (("make-mode", ""), ("make-dither", "none"), ("make-fits", ""),
-                           ("read-cga", "1-bright")):
+                           ("make-cga", "1-bright")):
         choose(control, value)
     for box in ("make-mask", "make-aspect"):
         check(box, False)
@@ -284,7 +284,7 @@ MAKING = [
     ("fits a buffer", picture_png, {"make-fits": "HeadlineBlock"}, ["--fits", "HeadlineBlock"]),
     ("too large for its buffer", picture_png, {"make-fits": "P11Block"}, ["--fits", "P11Block"]),
     ("the 256-colour kind", clear_png, {"make-mode": "vga256"}, ["--mode", "vga256"]),
-    ("CGA palette 0", alpha_png, {"make-mode": "cga4", "read-cga": "0"},
+    ("CGA palette 0", alpha_png, {"make-mode": "cga4", "make-cga": "0"},
      ["--mode", "cga4", "--cga-palette", "0"]),
     ("a screen dump and a mask", alpha_png, {"make-mode": "cga4-screen", "make-mask": True},
      ["--mode", "cga4-screen", "--mask", "MASK"]),
@@ -327,6 +327,8 @@ READING = [
     ("three times as large", "PNTCAN.BAX", {"read-scale": "3"}, ["--scale", "3"]),
     ("read as another kind", "P11.BAX", {"read-mode": "vga256"}, ["--mode", "vga256"]),
     ("as a kind it cannot be", "P11.BAX", {"read-mode": "text80"}, ["--mode", "text80"]),
+    ("in the CGA's dark palette 0", "PNTCAN.BAX", {"read-mode": "cga4", "read-cga": "0"},
+     ["--mode", "cga4", "--cga-palette", "0"]),
 ]
 for what, name, choices, args in READING:
     for control, value in choices.items():
@@ -344,6 +346,7 @@ for what, name, choices, args in READING:
             if page.get("pngs", {}).get(name + ".png") != f.read():
                 fail(f"topng, {what}: the page's PNG differs from bax's")
     choose("read-mode", "")
+    choose("read-cga", "1-bright")
     choose("read-scale", "1")
     check("read-aspect", False)
 print(f"ok: {len(MAKING)} ways of making a file and {len(READING)} of drawing one, as bax does")

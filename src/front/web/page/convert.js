@@ -298,6 +298,7 @@
   const pngInput = byId('png-file');
   const makeMode = byId('make-mode');
   const makeDither = byId('make-dither');
+  const makeCga = byId('make-cga');
   const makeBackground = byId('make-background');
   const makeMask = byId('make-mask');
   const makeFits = byId('make-fits');
@@ -315,7 +316,7 @@
     const background = Number(makeBackground.value);
     const answer = lastPng.bytes === null
         ? {error: lastPng.name + ': larger than ' + kPngMost + ' bytes'}
-        : withMemory([lastPng.name, makeMode.value, makeDither.value, makeFits.value, readCga.value],
+        : withMemory([lastPng.name, makeMode.value, makeDither.value, makeFits.value, makeCga.value],
             lastPng.bytes, (s, data) => json(M._korvanel_convert_make(
                 s[0], data, lastPng.bytes.length, s[1], s[2],
                 Number.isInteger(background) ? background : -1, makeMask.checked ? 1 : 0, s[3],
@@ -348,7 +349,7 @@
   pngInput.addEventListener('change', () => {
     if (pngInput.files.length > 0) takePng(pngInput.files[0]).finally(() => { pngInput.value = ''; });
   });
-  [makeMode, makeDither, makeBackground, makeMask, makeFits, makeAspect, readCga].forEach(
+  [makeMode, makeCga, makeDither, makeBackground, makeMask, makeFits, makeAspect].forEach(
       (control) => control.addEventListener('change', makeOne));
 
   // ---- Try PUT.
