@@ -9,8 +9,8 @@ Try PUT's screen, downloaded, is byte for byte what `bax put` writes for the sam
 compositions (tutorial screens, colours, a block and a PNG as backgrounds, every action, a
 mask then its picture, a place off the grid of eight, the screen's edges), its BASIC lines
 are bax put's, a put the PC refuses is refused as bax refuses it, and the arrow keys, a drag,
-typed places and the list's order buttons move the pictures; every control has a name, nothing is wider than a phone's
-320 pixels, bad files leave a working page; and the single file's converter view does the
+typed places and the list's order buttons move the pictures; every control has a name,
+nothing is wider than a phone's 320 pixels, bad files leave a working page; and the single file's converter view does the
 same as the site's. The collections lie beside the source tree; without them those checks
 are skipped with one line saying so.
 
