@@ -194,8 +194,8 @@ try:
     idle("the listing page's wait (wait 7)")
 
     print("== the converter", url + "convert.html")
-    shared = (sys.argv[3] if len(sys.argv) > 3 else
-              os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared"))
+    shared = os.path.abspath(sys.argv[3] if len(sys.argv) > 3 else
+                             os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared"))
     files = []
     for collection in ("realworld-bsave", "realworld-bsave-modes"):
         top = os.path.join(shared, collection)
@@ -207,7 +207,7 @@ try:
     driver.get(url + "convert.html")
     until(lambda: driver.execute_script("return document.body.dataset.converter === 'ready'"))
     if not files:
-        print(f"  skipped the files: {os.path.normpath(shared)} holds no shared collections")
+        print(f"  skipped the files: {shared} holds no shared collections")
     else:
         started = time.monotonic()
         driver.find_element(By.ID, "bsave-files").send_keys("\n".join(files))
