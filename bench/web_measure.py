@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """The web page's costs, measured in headless Chromium on a page served from 127.0.0.1:
 the site's size (each file as it is and gzipped, the way a static host sends it), the time
-from the start of the page's load to its first screen on the canvas, and the browser's CPU
-while the page waits for a key (with the timers and animation frames the page asks for
-meanwhile). Goals: under 100 KB gzipped in all, under 300 ms to the first screen, under 1%
-of a core while waiting, with no periodic wake-up.
+from the start of the page's load to its first screen on the canvas, in a fresh browser
+(an empty profile: nothing cached, nothing compiled) for the site and for the single file,
+and again in a browser that has the site cached; and the browser's CPU while the page waits
+for a key (with the timers and animation frames the page asks for meanwhile). Goals: under
+100 KB gzipped in all, under 120 ms to the first screen in a fresh browser, under 1% of a
+core while waiting, with no periodic wake-up.
 
 Run from the project root after ./web.sh --build-only:
-  /usr/bin/python3 bench/web_measure.py [SITE_DIR]
+  /usr/bin/python3 bench/web_measure.py [SITE_DIR [SINGLE_HTML]]
 Needs Debian's python3-selenium, chromium and chromium-driver."""
 import functools
 import gzip
@@ -25,7 +27,9 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 
 site = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-web/site")
+single = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else "build-web/single/korvanel.html")
 LOADS = 15
+FRESH_LOADS = 9
 IDLE_SECONDS = 10
 SETTLE_AFTER_LOAD = 40
 
@@ -50,15 +54,51 @@ server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Qui
 threading.Thread(target=server.serve_forever, daemon=True).start()
 url = f"http://127.0.0.1:{server.server_address[1]}/"
 profile = tempfile.mkdtemp(prefix="korvanel-bench-")
-options = webdriver.ChromeOptions()
-for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             "--window-size=1024,768", "--user-data-dir=" + profile]:
-    options.add_argument(flag)
-if hasattr(os, "geteuid") and os.geteuid() == 0:
-    options.add_argument("--no-sandbox")  # Chromium will not start as root without it
-service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
-driver = webdriver.Chrome(service=service, options=options)
+
+
+def browser(profile_dir):
+    options = webdriver.ChromeOptions()
+    for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--window-size=1024,768", "--user-data-dir=" + profile_dir]:
+        options.add_argument(flag)
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium will not start as root without it
+    service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
+    return webdriver.Chrome(service=service, options=options), service
+
+
+def first_screen(driver, address):
+    driver.get(address)
+    end = time.monotonic() + 30
+    while driver.execute_script("return document.body.dataset.waits !== '1'"):
+        if time.monotonic() > end:
+            sys.exit(f"{address} did not reach its first screen in time")
+        time.sleep(0.01)
+    return driver.execute_script(
+        "return performance.getEntriesByName('korvanel-first-screen')[0].startTime")
+
+
+def summary(times, goal=""):
+    return (f"median {statistics.median(times):.0f} ms, fastest {min(times):.0f} ms, slowest "
+            f"{max(times):.0f} ms over {len(times)} loads{goal}")
+
+
+print("== load to first screen in a fresh browser")
+for what, address, goal in [("the site", url, " (goal < 120 ms)"),
+                            ("the single file", "file://" + single, "")]:
+    times = []
+    for _ in range(FRESH_LOADS):
+        fresh = tempfile.mkdtemp(prefix="korvanel-bench-fresh-")
+        fresh_driver, _ = browser(fresh)
+        try:
+            times.append(first_screen(fresh_driver, address))
+        finally:
+            fresh_driver.quit()
+            shutil.rmtree(fresh, ignore_errors=True)
+    print(f"  {what:<16} {summary(times, goal)}")
+
+driver, service = browser(profile)
 
 
 def until(condition, seconds=30):
@@ -98,16 +138,12 @@ def browser_cpu_seconds():
 
 
 try:
-    print("== load to first screen", url)
+    print("== load to first screen again, the site cached", url)
     times = []
     for _ in range(LOADS):
         driver.get("about:blank")
-        driver.get(url)
-        until(lambda: driver.execute_script("return document.body.dataset.waits === '1'"))
-        times.append(driver.execute_script(
-            "return performance.getEntriesByName('korvanel-first-screen')[0].startTime"))
-    print(f"  median {statistics.median(times):.0f} ms, fastest {min(times):.0f} ms, slowest "
-          f"{max(times):.0f} ms over {LOADS} loads (goal < 300 ms)")
+        times.append(first_screen(driver, url))
+    print(f"  {summary(times)}")
 
     print(f"== browser CPU over {IDLE_SECONDS} s")
     count_wakes = """

@@ -18,6 +18,9 @@ need_packages() {
 
 BUILD_PACKAGES=(g++ cmake make pkg-config libpng-dev zlib1g-dev libsdl2-dev libchafa-dev libcli11-dev)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev python3 clang clang-format libclang-rt-14-dev xvfb xauth xdotool tmux desktop-file-utils)
+# Real terminals for the terminal's pictures: xterm (sixels) and kitty (its graphics protocol,
+# drawn by Mesa's software OpenGL, with a font), captured with xwd.
+TEST_PACKAGES+=(xterm kitty x11-apps libgl1 libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core)
 # The window measured from outside (XTest, XDamage) and its fullscreen under a window manager.
 TEST_PACKAGES+=(libxtst-dev libxdamage-dev openbox)
 # The install and the Debian package: their checkers, the shells the completions are typed

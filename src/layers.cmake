@@ -1,7 +1,7 @@
 # The libraries of the layers under src/, one a folder, as both the native build
 # (src/CMakeLists.txt) and the web page's (src/front/web/CMakeLists.txt) define them.
-# Dependencies point down only. Where libpng is not there (the web page: the browser decodes
-# PNGs itself) the PNG code is left out; nothing the page links calls it.
+# Dependencies point down only. Where libpng is not there (the web page: its script decodes
+# PNGs as libpng does) the PNG code is left out; nothing the page links calls it.
 set(korvanel_src ${CMAKE_CURRENT_LIST_DIR})
 
 function(korvanel_layer name)
@@ -25,11 +25,11 @@ if(TARGET PkgConfig::PNG)
 endif()
 
 # The frontends' core. A browser runs the tutorial and converts its frames, but has no
-# command line, loads no modules and takes no shots.
+# command line, loads no modules, looks for no installed pictures and takes no shots.
 file(GLOB korvanel_core_sources CONFIGURE_DEPENDS ${korvanel_src}/front/core/*.cpp)
 if(EMSCRIPTEN)
   list(FILTER korvanel_core_sources EXCLUDE REGEX
-    "/(options|command_line|standard_output|screen_host|headless|shots)\\.cpp$")
+    "/(options|command_line|standard_output|screen_host|headless|shots|picture_folder)\\.cpp$")
 endif()
 add_library(korvanel_front_core STATIC ${korvanel_core_sources})
 target_include_directories(korvanel_front_core PUBLIC ${korvanel_src})

@@ -14,6 +14,7 @@
 #include "front/core/headless.hpp"
 #include "front/core/key_tokens.hpp"
 #include "front/core/options.hpp"
+#include "front/core/picture_folder.hpp"
 #include "front/core/run.hpp"
 #include "front/core/screen_host.hpp"
 #include "front/core/shots.hpp"
@@ -57,34 +58,13 @@ bool Chosen(const front::LaunchOptions& options, std::string_view name) {
   return false;
 }
 
-// Whether the folder holds any of the pictures that --picture does not give.
-bool HoldsImageFiles(const fs::path& dir, const front::LaunchOptions& options) {
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec); !ec && it != fs::directory_iterator();
-       it.increment(ec)) {
-    const std::string name = UpperCase(it->path().filename().string());
-    for (const script::TutorialPicture& picture : script::kPictures)
-      if (name == picture.file && !Chosen(options, name)) return true;
-  }
-  return false;
-}
-
-// Where the image files are: --dir, else the current directory when it holds any of them,
-// else the installed pictures (beside this program's bin/, else under the configured
-// prefix), else the current directory (and the tutorial then reports the missing file).
-// Pictures given by --picture do not count: the others are found as without them.
+// Where the image files are: --dir, else where they are found without it. Pictures given by
+// --picture do not count: the others are found as without them.
 fs::path ImageDirectory(const front::LaunchOptions& options) {
   if (options.dir) return *options.dir;
-  if (HoldsImageFiles(".", options)) return ".";
-  std::error_code ec;
-  const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const fs::path beside = (program.parent_path() / KORVANEL_DATA_FROM_BIN).lexically_normal();
-    if (HoldsImageFiles(beside, options)) return beside;
-  }
-  const fs::path installed = KORVANEL_DATA_DIR;
-  if (HoldsImageFiles(installed, options)) return installed;
-  return ".";
+  std::vector<std::string> given;
+  for (const front::PictureChoice& choice : options.pictures) given.push_back(choice.name);
+  return front::DefaultPictureFolder(given);
 }
 
 // In a window or a terminal the PC's display is the console the user sees. Headless it is

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it. As root: `apt install ./korvanel_*.deb` on a fresh
 # Debian 12 made with debootstrap (when it is installed; KORVANEL_FRESH_DEBIAN=0 leaves it
-# out), and into this machine itself, removed again afterwards unless it was installed
-# before. Otherwise: its dependencies resolved by apt (simulated) and its files unpacked into
-# a scratch root. Each time the installed programs run from a folder of their own: a whole
-# headless run, --start and --picture, bax on an installed picture, the frontend modules'
-# libraries all there, the manual pages readable.
+# out), bash-completion coming with it as it recommends, and into this machine itself
+# (without what it recommends, so that nothing stays behind), removed again afterwards
+# unless it was installed before. Otherwise: its dependencies resolved by apt (simulated) and
+# its files unpacked into a scratch root. Each time the installed programs run from a folder
+# of their own: a whole headless run, --start and --picture, bax on an installed picture,
+# the frontend modules' libraries all there, the manual pages readable.
 # usage: package_e2e.sh KORVANEL_DEB
 set -u
 deb=$(realpath "$1")
@@ -30,7 +31,8 @@ installed_programs_run() {
   "${in[@]}" sh -c "rm -rf $scratch && mkdir -p $scratch/elsewhere" || fail "$where: no scratch folder"
   "${in[@]}" sh -c "cd $scratch/elsewhere && $bin/korvanel --headless --keys '$keys' --shots $scratch/shots" \
     >"$work/run.out" 2>&1 || fail "$where: the installed korvanel: $(head -3 "$work/run.out")"
-  [ "$("${in[@]}" sh -c "ls $scratch/shots | wc -l")" = 14 ] || fail "$where: not 14 shots"
+  [ "$("${in[@]}" sh -c "ls $scratch/shots/*.png | wc -l")" = 14 ] || fail "$where: not 14 shots"
+  [ "$("${in[@]}" sh -c "ls $scratch/shots/*.txt | wc -l")" = 14 ] || fail "$where: not 14 texts of shots"
   "${in[@]}" sh -c "cd $scratch/elsewhere && cp $root/usr/share/korvanel/P11.BAX mine.bax &&
     $bin/korvanel --headless --start 6 --keys 'a b' --picture p11.bax=mine.bax" >"$work/start.out" 2>&1 ||
     fail "$where: --start and --picture: $(head -3 "$work/start.out")"
@@ -63,12 +65,17 @@ if [ "$(id -u)" = 0 ]; then
     chroot "$fresh" sh -c "apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q /tmp/$(basename "$deb")" \
       >"$work/apt.log" 2>&1 || fail "apt install on a fresh Debian 12: $(tail -5 "$work/apt.log")"
     installed_programs_run "a fresh Debian 12" "$fresh" "" chroot "$fresh"
+    chroot "$fresh" bash -c '. /usr/share/bash-completion/bash_completion &&
+      for p in korvanel bax; do __load_completion $p && complete -p $p || exit 1; done' \
+      >"$work/completion.out" 2>&1 ||
+      fail "a fresh Debian 12: bash-completion does not load the completions: $(tail -3 "$work/completion.out")"
     ran="$ran, a fresh Debian 12"
   fi
   # This machine.
   was_installed=$(dpkg-query -W -f='${Status}' korvanel 2>/dev/null | grep -c "install ok installed")
   if [ "$was_installed" = 0 ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" >"$work/apt.log" 2>&1 ||
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$deb" \
+      >"$work/apt.log" 2>&1 ||
       fail "apt install on this machine: $(tail -5 "$work/apt.log")"
     installed_here=1
     installed_programs_run "this machine" "" ""

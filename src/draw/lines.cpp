@@ -199,6 +199,8 @@ void FillBox(pc::Pc& pc, std::int16_t x1, std::int16_t y1, std::int16_t x2, std:
   const std::int16_t bottom = y1 < y2 ? y2 : y1;
   const std::int32_t left = x1 < x2 ? x1 : x2;
   const std::int32_t right = x1 < x2 ? x2 : x1;
+  // A box in one colour covers the text under it; one combined with the screen does not.
+  if ((colour >> 8 & 0x18) == 0) pc.graphics_text().Cover(left, top, right, bottom);
   if (left % 8 == 0 && right % 8 == 7) {
     // Rows of whole bytes: each row's line is one run through the full bit mask, and the
     // registers that each line sets and restores between the rows change no pixel, so the

@@ -69,7 +69,11 @@ void PrintAt(pc::Pc& pc, std::int16_t row, std::int16_t column, std::string_view
         std::min(text.size() - next, static_cast<std::size_t>(kColumns - column0));
     auto offset = static_cast<std::uint32_t>(top * kRowBytes + column0);
     for (std::size_t i = 0; i < run; ++i, ++offset) {
-      PaintCell(pc, offset, top, static_cast<std::uint8_t>(text[next + i]), foreground, background);
+      const auto code = static_cast<std::uint8_t>(text[next + i]);
+      PaintCell(pc, offset, top, code, foreground, background);
+      pc.graphics_text().Write(static_cast<int>(text_row),
+                               static_cast<int>(column0) + static_cast<int>(i), code,
+                               foreground != background);
     }
     next += run;
     cell += static_cast<std::int64_t>(run);

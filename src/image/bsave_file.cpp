@@ -177,6 +177,11 @@ BsaveFile ReadBsaveFile(const std::filesystem::path& path) {
 
 void WriteOutputFiles(std::span<const FileToWrite> files,
                       std::initializer_list<std::filesystem::path> inputs) {
+  WriteOutputFiles(files, std::span<const std::filesystem::path>(inputs.begin(), inputs.size()));
+}
+
+void WriteOutputFiles(std::span<const FileToWrite> files,
+                      std::span<const std::filesystem::path> inputs) {
   for (const FileToWrite& file : files)
     for (const std::filesystem::path& input : inputs)
       if (OutputReplacesInput(file.path, input))

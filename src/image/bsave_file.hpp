@@ -76,5 +76,7 @@ struct FileToWrite {
 };
 void WriteOutputFiles(std::span<const FileToWrite> files,
                       std::initializer_list<std::filesystem::path> inputs);
+void WriteOutputFiles(std::span<const FileToWrite> files,
+                      std::span<const std::filesystem::path> inputs);
 
 }  // namespace korvanel::image

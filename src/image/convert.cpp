@@ -96,32 +96,46 @@ Converted PictureFromPng(std::span<const std::uint8_t> png, const FromPngOptions
     image = Resample(image, std::clamp(width, 1, kind.max_width()),
                      std::clamp(height, 1, kind.max_height()));
   }
-  const std::uint64_t bytes = kind.WrittenBytes(image.width, image.height);
-  if (bytes > kBsaveMaxData) {
-    int rows = image.height;
-    while (rows > 0 && kind.WrittenBytes(image.width, rows) > kBsaveMaxData) --rows;
-    throw Error("the " + SizeText(image.width, image.height) + " picture makes a block of " +
-                std::to_string(bytes) + " bytes; one BSAVE file holds at most 65535, at " +
-                std::to_string(image.width) + " pixels wide a picture of at most " +
-                std::to_string(rows) + " rows");
-  }
+  RefuseOverOneFile(image.width, image.height,
+                    [&](int rows) { return kind.WrittenBytes(image.width, rows); });
 
+  return PictureFromRgba(image, options);
+}
+
+Converted PictureFromRgba(const RgbaImage& image, const FromPngOptions& options) {
+  const Kind& kind = options.kind != nullptr ? *options.kind : TutorialKind();
   const Palette palette = options.palette ? *options.palette : kind.DefaultPalette(options.cga);
   if (options.background < 0 || static_cast<std::size_t>(options.background) >= palette.size())
     throw Error("--background: " + std::to_string(options.background) + " is no colour of the " +
                 std::to_string(palette.size()) + " of " + std::string(kind.name()));
-  const Rgb under = palette[static_cast<std::size_t>(options.background)];
+  return MapPixels(image, palette, options.background, options.mask, options.dither);
+}
+
+void RefuseOverOneFile(int width, int height, const std::function<std::uint64_t(int rows)>& bytes) {
+  const std::uint64_t all = bytes(height);
+  if (all <= kBsaveMaxData) return;
+  int rows = height;
+  while (rows > 0 && bytes(rows) > kBsaveMaxData) --rows;
+  throw Error("the " + SizeText(width, height) + " picture makes a block of " +
+              std::to_string(all) + " bytes; one BSAVE file holds at most 65535, at " +
+              std::to_string(width) + " pixels wide a picture of at most " + std::to_string(rows) +
+              " rows");
+}
+
+Converted MapPixels(const RgbaImage& image, const Palette& palette, int background, bool mask,
+                    Dither dither) {
+  const Rgb under = palette[static_cast<std::size_t>(background)];
   const std::size_t count =
       static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
   std::vector<Rgb> wanted(count);
   std::vector<std::int16_t> fixed(count, -1);
   Converted out;
-  if (options.mask) out.mask = Picture(image.width, image.height);
+  if (mask) out.mask = Picture(image.width, image.height);
   const auto all_bits = static_cast<std::uint8_t>(palette.size() - 1);
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* p = &image.rgba[i * 4];
     const int alpha = p[3];
-    if (options.mask && alpha < 128) {
+    if (mask && alpha < 128) {
       fixed[i] = 0;
       out.mask->pixels[i] = all_bits;
       continue;
@@ -131,7 +145,7 @@ Converted PictureFromPng(std::span<const std::uint8_t> png, const FromPngOptions
     };
     wanted[i] = {over(p[0], under.r), over(p[1], under.g), over(p[2], under.b)};
   }
-  out.picture = MapToPalette(image.width, image.height, wanted, fixed, palette, options.dither);
+  out.picture = MapToPalette(image.width, image.height, wanted, fixed, palette, dither);
   return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 #include "image/guess.hpp"
 #include "image/image_block.hpp"
 #include "image/kind.hpp"
+#include "image/png_io.hpp"
 
 namespace korvanel::image {
 
@@ -46,6 +48,22 @@ struct Converted {
 // Throws Error for an unreadable PNG, one larger than the kind's screen, or one whose file
 // would not fit one BSAVE file (saying the largest height that does at its width).
 Converted PictureFromPng(std::span<const std::uint8_t> png, const FromPngOptions& options);
+
+// The colours of a decoded picture of any size mapped as PictureFromPng maps them (its
+// palette, background, mask and dither; not its aspect). Throws Error for a background
+// that is no colour of the palette.
+Converted PictureFromRgba(const RgbaImage& image, const FromPngOptions& options);
+
+// PictureFromRgba's mapping with its palette given (the web page's, which has no kinds): the
+// transparent parts laid over the background colour, or with a mask made colour 0 and set in
+// the mask, then every pixel mapped to the palette with the dither.
+Converted MapPixels(const RgbaImage& image, const Palette& palette, int background, bool mask,
+                    Dither dither);
+
+// Throws Error when a width x height picture makes a file larger than one BSAVE file holds,
+// naming the largest height that does at its width; bytes(rows) is the data the kind writes
+// for that many rows.
+void RefuseOverOneFile(int width, int height, const std::function<std::uint64_t(int rows)>& bytes);
 
 // The image file of a picture: its BSAVE file as the kind writes it. The tutorial's kind
 // writes the block, saved from kArraySegment:kArrayOffset; a text screen needs the font.

@@ -169,12 +169,7 @@ RgbaImage DecodePng(std::span<const std::uint8_t> bytes, int max_width, int max_
   png_uint_32 height = 0;
   if (!ReadHeader(read.png, read.info, &width, &height))
     throw Error(std::string("not a readable PNG: ") + context.message);
-  if (width > static_cast<png_uint_32>(max_width))
-    throw Error("the picture is " + std::to_string(width) + " pixels wide; at most " +
-                std::to_string(max_width) + " fit the screen");
-  if (height > static_cast<png_uint_32>(max_height))
-    throw Error("the picture is " + std::to_string(height) + " pixels high; at most " +
-                std::to_string(max_height) + " fit the screen");
+  RefuseLargerThan(width, height, max_width, max_height);
 
   RgbaImage image;
   image.width = static_cast<int>(width);

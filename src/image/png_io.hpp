@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "image/bsave_file.hpp"
 #include "image/rgb.hpp"
 
 namespace korvanel::image {
@@ -19,6 +21,18 @@ struct RgbaImage {
 // Decodes a PNG held in memory. Throws Error for what is not a readable PNG, and refuses a
 // picture larger than max_width x max_height before its pixels are allocated.
 RgbaImage DecodePng(std::span<const std::uint8_t> bytes, int max_width, int max_height);
+
+// Throws Error, in the words DecodePng refuses it with, for a picture larger than
+// max_width x max_height.
+inline void RefuseLargerThan(std::uint64_t width, std::uint64_t height, int max_width,
+                             int max_height) {
+  if (width > static_cast<std::uint64_t>(max_width))
+    throw Error("the picture is " + std::to_string(width) + " pixels wide; at most " +
+                std::to_string(max_width) + " fit the screen");
+  if (height > static_cast<std::uint64_t>(max_height))
+    throw Error("the picture is " + std::to_string(height) + " pixels high; at most " +
+                std::to_string(max_height) + " fit the screen");
+}
 
 // For the PNG fuzz target only, never the tool: chunks are read whatever their CRC and
 // Adler-32 checksums, so that mutated inputs reach the decoder beyond their first chunk.

@@ -15,7 +15,8 @@
 
 namespace korvanel::pc {
 
-class TextScreen;  // pc/text_screen.hpp, for a host that shows text mode
+class GraphicsText;  // pc/graphics_text.hpp, for a host that reads the screen's text
+class TextScreen;    // pc/text_screen.hpp, for a host that shows text mode
 
 // What the screen shows, for reading only. Valid until the PC next runs.
 struct ScreenView {
@@ -26,6 +27,8 @@ struct ScreenView {
   // k; pixel row y starts at word 80 * y. Planes outside plane_mask are not shown.
   std::span<const std::uint32_t> planes;
   std::uint8_t plane_mask = 0x0F;
+  // Graphics mode: what the screen says as text, the characters written and the pictures put.
+  const GraphicsText* graphics_text = nullptr;
   std::array<std::uint8_t, 16> palette{};  // 6-bit rgbRGB values
   std::uint8_t border = 0;
   // The font the text mode is shown with.

@@ -20,6 +20,7 @@ Pc::Pc(const PcConfig& config, Host& host)
   char_height_ = text_rows_ == 43 ? 8 : 14;
   graphics_font_ = text_rows_ == 43 ? std::span<const std::uint8_t>(kFont8x8)
                                     : std::span<const std::uint8_t>(kFont8x14);
+  graphics_text_.Reset(char_height_);
 }
 
 void Pc::SetVideoMode(VideoMode mode, int rows) {
@@ -32,6 +33,7 @@ void Pc::SetVideoMode(VideoMode mode, int rows) {
   ega_.ResetRegisters();
   text_.SetRows(rows);
   text_.SetCursor(0, 0);
+  graphics_text_.Reset(char_height_);
 }
 
 void Pc::WriteCharacter(int row, int column, std::uint8_t character, std::uint8_t attribute) {
@@ -40,6 +42,7 @@ void Pc::WriteCharacter(int row, int column, std::uint8_t character, std::uint8_
     text_.Put(row, column, Cell{character, attribute});
     return;
   }
+  graphics_text_.Write(row, column, character, (attribute & 0x0F) != 0);
   // The whole cell in write mode 2: first every pixel in colour 0, then the glyph's pixels.
   const int h = char_height_;
   const auto glyph =
@@ -64,6 +67,7 @@ void Pc::ScrollUp(int first, int last, std::uint8_t fill) {
     return;
   }
   if (first < 0 || last >= text_rows_ || first > last) return;
+  graphics_text_.ScrollUp(first, last);
   // Moves whole plane bytes through the latches (write mode 1), as the BIOS does.
   const std::uint32_t row_bytes = static_cast<std::uint32_t>(Ega::kBytesPerRow * char_height_);
   ega_.SetMode(0x01);
@@ -84,6 +88,7 @@ void Pc::ClearRows(int first, int last, std::uint8_t fill) {
   if (first < 0) first = 0;
   if (last >= text_rows_) last = text_rows_ - 1;
   if (first > last) return;
+  graphics_text_.ClearRows(first, last);
   const std::uint32_t row_bytes = static_cast<std::uint32_t>(Ega::kBytesPerRow * char_height_);
   ega_.SetMode(0x02);
   ega_.WriteRun(static_cast<std::uint32_t>(first) * row_bytes,
@@ -172,6 +177,7 @@ ScreenView Pc::Screen() const {
   ScreenView view;
   view.graphics = video_mode_ == VideoMode::kGraphics;
   view.text = &text_;
+  view.graphics_text = &graphics_text_;
   view.planes = ega_.memory();
   view.plane_mask = ega_.kind() == AdapterKind::kEga64K ? 0x03 : 0x0F;
   view.palette = ega_.registers().palette;

@@ -10,6 +10,7 @@
 
 #include "pc/ega.hpp"
 #include "pc/files.hpp"
+#include "pc/graphics_text.hpp"
 #include "pc/host.hpp"
 #include "pc/keyboard.hpp"
 #include "pc/text_screen.hpp"
@@ -49,6 +50,9 @@ class Pc final : public HostLink {
   const TextScreen& text() const { return text_; }
   Keyboard& keyboard() { return keyboard_; }
   Files& files() { return files_; }  // DOS file access in the current directory
+  // What the graphics screen says as text: the mode set, the characters written and the
+  // scrolls here keep it; the drawing routines and the block services tell it the rest.
+  GraphicsText& graphics_text() { return graphics_text_; }
   Host& host() { return host_; }
 
   // BIOS data the drawing routines read: the character height (word at 0040:0085) and the
@@ -105,6 +109,7 @@ class Pc final : public HostLink {
   Host& host_;
   Ega ega_;
   TextScreen text_;
+  GraphicsText graphics_text_;
   Keyboard keyboard_;
   Files files_;
   VideoMode video_mode_ = VideoMode::kText;

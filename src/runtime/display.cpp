@@ -67,6 +67,7 @@ void Runtime::ClearScreen() {
     ega.SetMode(0x02);
     ega.WriteRun(0, pc::Ega::kBytesPerRow * pc::Ega::kHeight, 0);
     ega.SetMode(0x00);
+    pc_.graphics_text().Clear();
     display_.graphics_x = 320;
     display_.graphics_y = 175;
   } else {

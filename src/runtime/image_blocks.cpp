@@ -92,6 +92,7 @@ void Runtime::GetBlock(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::i
     }
   }
   RestRegisters(ega);
+  buffer.set_text(pc_.graphics_text().Take(left, top, right, bottom));
 }
 
 void Runtime::PutBlock(std::int16_t x, std::int16_t y, const ImageBuffer& buffer,
@@ -99,7 +100,11 @@ void Runtime::PutBlock(std::int16_t x, std::int16_t y, const ImageBuffer& buffer
   if (display_.mode != 9) RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
   display_.graphics_x = x;
   display_.graphics_y = y;
-  if (buffer.capacity() < 4) RaiseRunTimeError(pc::error::kIllegalFunctionCall, site);
+  if (buffer.capacity() < 4)
+    RefuseBlock(buffer,
+                "its array holds " + std::to_string(buffer.capacity()) +
+                    " bytes, fewer than the 4 of a block's width and height",
+                site);
   const int width = buffer.word(0);
   const int height = buffer.word(1);
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
@@ -163,9 +168,14 @@ void Runtime::PutBlock(std::int16_t x, std::int16_t y, const ImageBuffer& buffer
     }
   }
   RestRegisters(ega);
+  pc_.graphics_text().Put(buffer.text(), x, y, width, height,
+                          action == PutXor ? pc::BlockOverlay::kExclusive
+                          : combines       ? pc::BlockOverlay::kCombine
+                                           : pc::BlockOverlay::kCopy);
 }
 
 void Runtime::RefuseBlock(const ImageBuffer& buffer, std::string why, CallSite site) {
+  block_refusal_ = why;
   if (const auto file = loaded_.find(&buffer); file != loaded_.end()) {
     const LoadedFile& loaded = file->second;
     if (loaded.length < 4)

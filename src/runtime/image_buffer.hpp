@@ -1,11 +1,16 @@
 // An image buffer: a fixed number of 16-bit words, held as their little-endian byte image,
-// that knows its capacity. Nothing reads or writes past it.
+// that knows its capacity. Nothing reads or writes past it. Beside the words it keeps what
+// its block shows as text (the file it was loaded from, or what the screen held where it
+// was taken), for the screen's text once it is put.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
+
+#include "pc/graphics_text.hpp"
 
 namespace korvanel::runtime {
 
@@ -20,9 +25,12 @@ class ImageBuffer {
   std::uint16_t word(std::size_t index) const {
     return static_cast<std::uint16_t>(bytes_[index * 2] | bytes_[index * 2 + 1] << 8);
   }
+  const pc::BlockText& text() const { return text_; }
+  void set_text(pc::BlockText text) { text_ = std::move(text); }
 
  private:
   std::vector<std::uint8_t> bytes_;
+  pc::BlockText text_;
 };
 
 }  // namespace korvanel::runtime

@@ -13,8 +13,8 @@ constexpr std::uint8_t kImageFileMagic = 0xFD;
 constexpr pc::FileError kBadFile = pc::error::kBadFileMode;
 
 // Loads the file (`length` its data bytes), or gives its error number with why in plain words.
-pc::FileError Load(pc::Files& files, std::string_view name, ImageBuffer& buffer,
-                   std::size_t& length, std::string& why) {
+pc::FileError ReadImageFile(pc::Files& files, std::string_view name, ImageBuffer& buffer,
+                            std::size_t& length, std::string& why) {
   pc::File file;
   if (const pc::FileError error = files.OpenForReading(name, file)) {
     why = files.last_failure();
@@ -60,11 +60,16 @@ void Runtime::LoadImageFile(std::string_view name, ImageBuffer& buffer, CallSite
   std::string why;
   std::size_t length = 0;
   loaded_.erase(&buffer);
-  if (const pc::FileError error = Load(pc_.files(), name, buffer, length, why)) {
+  if (const pc::FileError error = ReadImageFile(pc_.files(), name, buffer, length, why)) {
     failed_load_ = FailedLoad{std::string(name), pc_.files().last_path(), std::move(why), error};
     RaiseRunTimeError(error, site);
   }
   loaded_[&buffer] = LoadedFile{std::string(name), pc_.files().last_path(), length};
+  // Named as DOS names it, whatever the letter case the program gave.
+  pc::BlockText text;
+  for (const char c : name)
+    text.file.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  buffer.set_text(std::move(text));
 }
 
 }  // namespace korvanel::runtime

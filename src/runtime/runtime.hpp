@@ -128,6 +128,9 @@ class Runtime {
   // The image file that ended the run, if one did: a load that failed, or a block loaded from
   // a file that PUT refused.
   const std::optional<FailedLoad>& failed_load() const { return failed_load_; }
+  // Why PUT last refused its block, in plain words ("its 40x20 block does not fit on the
+  // screen at 610,0"); empty while it has refused none.
+  const std::string& block_refusal() const { return block_refusal_; }
 
   // The run-time error report; ends the program with exit code 255.
   [[noreturn]] void RaiseRunTimeError(std::uint8_t number, CallSite site);
@@ -147,6 +150,7 @@ class Runtime {
   [[noreturn]] void RefuseBlock(const ImageBuffer& buffer, std::string why, CallSite site);
 
   std::optional<FailedLoad> failed_load_;
+  std::string block_refusal_;
   // The image file each buffer was last loaded from, while its words are that file's.
   struct LoadedFile {
     std::string name;

@@ -231,7 +231,7 @@ TEST(KindsTest, TheDefaultPaletteIsThe256ColourModesPowerOnTable) {
   // Beside the shared collection, the same table as data.
   const auto table =
       testing::SharedCollection("realworld-bsave-modes") / "vga-256-default-palette.txt";
-  if (!std::filesystem::exists(table)) GTEST_SKIP() << "no " << table;
+  if (!std::filesystem::exists(table)) GTEST_SKIP() << testing::NoSharedCollection(table);
   std::ifstream in(table);
   int entries = 0;
   for (std::string line; std::getline(in, line);) {

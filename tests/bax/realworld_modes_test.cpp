@@ -61,7 +61,8 @@ constexpr KnownPixel kKnownPixels[] = {
 
 TEST(RealWorldModesTest, EveryFileIsReadAsTheProgramThatLoadsItUsesIt) {
   const fs::path collection = testing::SharedCollection("realworld-bsave-modes");
-  if (!fs::exists(collection / "MANIFEST.md")) GTEST_SKIP() << "no " << collection;
+  if (!fs::exists(collection / "MANIFEST.md"))
+    GTEST_SKIP() << testing::NoSharedCollection(collection);
   // | File | Source | Licence | Kind | SCREEN | seg:off | length | File | w x h | needs |
   //   length == needs? | How the program uses it |
   const auto rows = testing::ManifestRows(collection / "MANIFEST.md");

@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 TEST(RealWorldTest, EveryFileIsDescribedAndDrawnAsItsManifestSays) {
   const fs::path collection = testing::SharedCollection("realworld-bsave");
-  if (!fs::exists(collection / "MANIFEST.md")) GTEST_SKIP() << "no " << collection;
+  if (!fs::exists(collection / "MANIFEST.md"))
+    GTEST_SKIP() << testing::NoSharedCollection(collection);
   // | File | Source | Licence | SCREEN | seg:off | length | w x h | formula | match | use |
   const auto rows = testing::ManifestRows(collection / "MANIFEST.md");
   ASSERT_GE(rows.size(), 100u);

@@ -79,6 +79,8 @@ cases() {  # the same cases in each shell
   typed "$1" "bax frompng photo.png x.bax --fi" "bax frompng photo.png x.bax --fits"
   typed "$1" "bax frompng photo.png x.bax --fits W" "bax frompng photo.png x.bax --fits WordClipBlock"
   typed "$1" "bax topng mine.bax out.png --out" "bax topng mine.bax out.png --out-dir"
+  typed "$1" "bax put 0 mine.bax --at 1,1 --act" "bax put 0 mine.bax --at 1,1 --action"
+  typed "$1" "bax put 0 mine.bax --at 1,1 --action x" "bax put 0 mine.bax --at 1,1 --action xor"
 }
 stubs="korvanel() { :; }; bax() { :; }"
 tm new-session -d -s bash -x 200 -y 10 -c "$work/here" "bash --norc --noprofile"

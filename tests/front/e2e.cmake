@@ -9,7 +9,7 @@ target_include_directories(korvanel_e2e_helper PRIVATE ${CMAKE_CURRENT_SOURCE_DI
 korvanel_quiet_gcc12(korvanel_e2e_helper)
 target_link_libraries(korvanel_e2e_helper PRIVATE korvanel_front_window korvanel_front_terminal PkgConfig::X11)
 
-foreach(run window terminal)
+foreach(run window terminal terminal_stop)
   if(EXISTS ${e2e_dir}/${run}_e2e.sh)
     add_test(NAME e2e_${run}
       COMMAND ${e2e_dir}/${run}_e2e.sh $<TARGET_FILE:korvanel> $<TARGET_FILE:korvanel_e2e_helper>
@@ -19,6 +19,16 @@ foreach(run window terminal)
     set_tests_properties(e2e_${run} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
       ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
   endif()
+endforeach()
+
+# The pictures in real terminals under Xvfb, held against the headless shots pixel by pixel:
+# sixels in xterm, kitty's graphics protocol in kitty.
+foreach(terminal xterm kitty)
+  add_test(NAME e2e_terminal_pictures_${terminal}
+    COMMAND ${e2e_dir}/terminal_pictures_e2e.sh $<TARGET_FILE:korvanel>
+      $<TARGET_FILE:korvanel_e2e_helper> ${PROJECT_SOURCE_DIR}/assets ${terminal})
+  set_tests_properties(e2e_terminal_pictures_${terminal} PROPERTIES SKIP_RETURN_CODE 77
+    TIMEOUT 600 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 endforeach()
 
 # Keys typed in a burst while frames go out slowly over a pseudo-terminal all reach the PC.
@@ -49,6 +59,10 @@ if(TARGET bax)
   set_tests_properties(e2e_bax_view PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 endif()
+
+# ./run.sh builds only when a source changed.
+add_test(NAME e2e_run_script COMMAND ${e2e_dir}/run_script_e2e.sh ${PROJECT_SOURCE_DIR})
+set_tests_properties(e2e_run_script PROPERTIES TIMEOUT 60)
 
 # An install into a scratch prefix, run from elsewhere.
 add_test(NAME e2e_install

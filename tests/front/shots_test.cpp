@@ -134,12 +134,19 @@ fs::path Pictures() {
   return fs::path(KORVANEL_TEST_DATA) / "script";
 }
 
+// Each shot and its text, in the order they are written (which is also their names' order).
 std::vector<std::string> ShotNames() {
   std::vector<std::string> names;
-  for (int wait = 1; wait <= 13; ++wait)
-    names.push_back((wait < 10 ? "0" : "") + std::to_string(wait) + ".png");
-  names.push_back("end.png");
+  for (int wait = 1; wait <= 14; ++wait) {
+    const std::string stem = wait == 14 ? "end" : (wait < 10 ? "0" : "") + std::to_string(wait);
+    names.push_back(stem + ".png");
+    names.push_back(stem + ".txt");
+  }
   return names;
+}
+
+bool IsText(const std::string& name) {
+  return name.ends_with(".txt");
 }
 
 std::string ReadText(const fs::path& path) {
@@ -173,6 +180,10 @@ TEST(ShotsTest, RunsSharingAShotsFolderEachWriteEveryShotWhole) {
   EXPECT_EQ(ScratchDir::NamesIn(dir / "shared"), names) << "a temporary file was left";
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
+    if (IsText(name)) {
+      EXPECT_EQ(ReadText(dir / "shared" / name), ReadText(dir / "alone" / name));
+      continue;
+    }
     std::string error;
     const auto shared = DecodeRgb(ReadBytes(dir / "shared" / name), error);
     ASSERT_EQ(error, "");
@@ -194,6 +205,7 @@ TEST(ShotsTest, AFullDiskEndsTheRunWithOneLineThatNamesTheShot) {
   const std::vector<std::string> left = ScratchDir::NamesIn(disk);
   std::string undecodable;
   for (const std::string& name : left) {
+    if (IsText(name)) continue;
     std::string error;
     DecodeRgb(ReadBytes(disk / name), error);
     if (!error.empty()) undecodable += name + ": " + error + "; ";
@@ -203,7 +215,7 @@ TEST(ShotsTest, AFullDiskEndsTheRunWithOneLineThatNamesTheShot) {
   const std::string err = ReadText(dir / "err");
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_TRUE(err.starts_with("korvanel: " + disk.string() + "/")) << err;
-  EXPECT_TRUE(err.ends_with(".png: cannot write: No space left on device\n")) << err;
+  EXPECT_TRUE(err.ends_with(": cannot write: No space left on device\n")) << err;
   // The shots before it are whole, and nothing else is left.
   EXPECT_EQ(undecodable, "");
   ASSERT_FALSE(left.empty());

@@ -14,9 +14,9 @@ wait_for() {  # wait_for FILE: 60 s at most
   for _ in $(seq 600); do [ -e "$1" ] && return 0; sleep 0.1; done
   return 1
 }
-only_shots() {  # only_shots DIR NAMES...: DIR holds these shots and no others
-  local want got
-  want=$(printf '%s\n' "${@:2}" | sort)
+only_shots() {  # only_shots DIR NAMES...: DIR holds these shots, each with its text, and no others
+  local want got name
+  want=$(for name in "${@:2}"; do echo "$name"; echo "${name%.png}.txt"; done | sort)
   got=$(ls "$1" | grep -v '\.part$' | sort)
   [ "$want" = "$got" ] || fail "shots in $1: $(echo $got), not $(echo $want)"
 }

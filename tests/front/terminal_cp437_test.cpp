@@ -1,7 +1,7 @@
 // Code page 437 and Unicode, both ways.
 #include <gtest/gtest.h>
 
-#include "front/terminal/cp437.hpp"
+#include "front/core/cp437.hpp"
 
 namespace korvanel::front {
 namespace {

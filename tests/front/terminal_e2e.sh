@@ -5,10 +5,12 @@
 #    headless shot of the same wait holds it, in the middle of the larger pane and with one
 #    blank row left out of the smaller (Ctrl+C answers a wait like any key); the run is on
 #    the alternate screen, and after the last key the shell's screen is back, exit code 0;
+#  - mosaics at 80x25 and at 160x50, finer there: the listing's highlight box drawn in
+#    box-drawing characters, the words in it text;
 #  - ESC on the notice: the shell's screen back, the cursor where the shell left it, exit 0;
 #  - SIGTERM on a graphics page: the terminal's settings, cursor and screen come back;
 #  - a terminal smaller than 80x24, down to 1x1: a line saying so, and the page again once
-#    it is large enough;
+#    it is large enough; keys typed meanwhile answer no wait, and ESC ends the run;
 #  - a missing picture: the run-time error report on the shell's screen, exit code 255.
 # usage: terminal_e2e.sh KORVANEL E2E_HELPER ASSETS_DIR
 set -u
@@ -90,6 +92,33 @@ for size in 100x30 80x24; do
   [ -s "$work/$name.err" ] && fail "$size: standard error is: $(cat "$work/$name.err")"
 done
 
+# Mosaics on the listing's first highlight: its box in box-drawing characters around words
+# that stay text; in a pane with room for the page twice over each way, in cells twice as
+# fine, each letter of a word in the first of its two cells.
+for size in 80x25 160x50; do
+  name=mosaic$size
+  start "$name" "${size%x*}" "${size#*x}" --terminal-graphics mosaic --shots "$work/$name"
+  for n in 01 02 03 04 05 06 07 08; do
+    wait_for "$work/$name/$n.png" || fail "$size: mosaic wait $n never began"
+    [ "$n" = 08 ] || tm send-keys -t "$name" a
+  done
+  if [ "$size" = 80x25 ]; then
+    words="│  The program uses the array name    "
+  else
+    words="│    T h e   p r o g r a m   u s e s   t h e   a r r a y   n a m e"
+  fi
+  for _ in $(seq 300); do
+    tm capture-pane -p -t "$name" >"$work/pane"
+    grep -q "┌──────────" "$work/pane" && grep -qF "$words" "$work/pane" && break
+    sleep 0.1
+  done
+  grep -q "┌──────────" "$work/pane" || fail "$size: no box drawn around the highlight: $(head -12 "$work/pane")"
+  grep -qF "$words" "$work/pane" || fail "$size: the words in the box are not text: $(sed -n 14,20p "$work/pane")"
+  pid=$(pgrep -P "$(shown "$name" '#{pane_pid}')" -x korvanel)
+  kill -TERM "$pid"
+  wait_for "$work/$name.rc" || fail "$size: the mosaic run did not end"
+done
+
 # ESC on the notice, in the middle of the pane while it shows.
 start esc 100 30 --shots "$work/esc"
 wait_for "$work/esc/01.png" || fail "no notice"
@@ -129,7 +158,7 @@ resized() {  # resized COLUMNS ROWS TEXT: until the pane's first row is TEXT (30
   tm capture-pane -p -t small | head -3
   return 1
 }
-hint() { echo "The terminal is $1: it needs at least 80x24."; }
+hint() { echo "The terminal is $1: it needs at least 80x24 (ESC quits)."; }
 [ "$(tm capture-pane -p -t small | head -1)" = "$(hint 100x30)" ] && fail "a hint in a large terminal"
 resized 60 20 "$(hint 60x20)" || fail "no hint at 60x20"
 resized 1 1 "1" || fail "no hint at 1x1"
@@ -140,14 +169,35 @@ same_text small "$work/headless/01.png" || fail "the notice is not back at 100x3
 tm send-keys -t small a
 wait_for "$work/small/02.png" || fail "no title page after the resizes"
 resized 79 25 "$(hint 79x25)" || fail "no hint at 79x25 on a graphics page"
+# Keys typed while the page cannot be seen reach no wait, then or later.
+tm send-keys -t small x y
 resized 80 24 "" || fail "the hint stays at 80x24"
 same_text small "$work/headless/02.png" || fail "the title page is not back at 80x24"
 resized 80 25 "" || fail "the hint is back at 80x25"
 same_text small "$work/headless/02.png" || fail "the title page is not whole at 80x25"
 tm send-keys -t small b
+wait_for "$work/small/03.png" || fail "no wait after the title page"
+same_text small "$work/headless/03.png" || fail "the page after the title page is not shown"
+[ -e "$work/small/04.png" ] && fail "keys typed while the terminal was too small answered waits"
 for _ in $(seq 11); do tm send-keys -t small a; sleep 0.2; done
 wait_for "$work/small.rc" || fail "the run in the small terminal did not end"
 [ "$(cat "$work/small.rc")" = 0 ] || fail "exit code $(cat "$work/small.rc") after the resizes"
+
+# ESC ends the run while the terminal is too small, as the hint says, on any page.
+start tiny 100 30 --terminal-graphics mosaic --shots "$work/tiny"
+wait_for "$work/tiny/01.png" || fail "no notice in the tiny terminal"
+tm send-keys -t tiny a
+wait_for "$work/tiny/02.png" || fail "no title page in the tiny terminal"
+tm resize-window -t tiny -x 79 -y 24
+for _ in $(seq 300); do
+  [ "$(tm capture-pane -p -t tiny | head -1 | sed 's/[[:space:]]*$//')" = "$(hint 79x24)" ] && break
+  sleep 0.1
+done
+tm send-keys -t tiny Escape
+wait_for "$work/tiny.rc" || fail "ESC did not end the run in a terminal too small"
+[ "$(cat "$work/tiny.rc")" = 0 ] || fail "exit code $(cat "$work/tiny.rc") after ESC in a terminal too small"
+[ -e "$work/tiny/03.png" ] && fail "ESC in a terminal too small answered a wait"
+shell_back tiny
 
 # A missing picture: keys until the run ends; the report is on the shell's screen afterwards.
 mkdir -p "$work/short"

@@ -101,9 +101,11 @@ TEST(TerminalKeysTest, AStringThatNeverEndsIsDroppedAndKeysFollow) {
 
 TEST(TerminalKeysTest, AnswersToQueriesAreTakenOutOfTheKeys) {
   TerminalInput input;
-  input.Feed("a\x1b[?62;4;22c\x1b[?1u\x1b_Gi=31;OK\x1b\\\x1b[6;20;10tb\x1b[O");
+  input.Feed(
+      "a\x1b[?62;4;22c\x1b[?1u\x1b_Gi=31;OK\x1b\\\x1b[6;20;10tb\x1b[O\x1bP>|XTerm(379)\x1b\\"
+      "\x1b[?2;0;1000;780S\x1b[?2;3;0S");
   const auto replies = input.TakeReplies();
-  ASSERT_EQ(replies.size(), 5u);
+  ASSERT_EQ(replies.size(), 7u);
   EXPECT_EQ(replies[0].kind, TerminalReply::Kind::kDeviceAttributes);
   EXPECT_EQ(replies[0].numbers, (std::vector<int>{62, 4, 22}));
   EXPECT_EQ(replies[1].kind, TerminalReply::Kind::kKittyKeyboard);
@@ -112,6 +114,11 @@ TEST(TerminalKeysTest, AnswersToQueriesAreTakenOutOfTheKeys) {
   EXPECT_EQ(replies[3].kind, TerminalReply::Kind::kCellSize);
   EXPECT_EQ(replies[3].numbers, (std::vector<int>{20, 10}));
   EXPECT_EQ(replies[4].kind, TerminalReply::Kind::kFocusOut);
+  EXPECT_EQ(replies[5].kind, TerminalReply::Kind::kVersion);
+  EXPECT_EQ(replies[5].text, "XTerm(379)");
+  // The largest sixel image; a refusal (status 3) says nothing.
+  EXPECT_EQ(replies[6].kind, TerminalReply::Kind::kGraphicsSize);
+  EXPECT_EQ(replies[6].numbers, (std::vector<int>{1000, 780}));
   pc::Keyboard bios;
   for (const pc::KeyEvent& e : input.TakeKeys()) bios.Event(e);
   EXPECT_EQ(bios.ReadKey(), 0x1E61);

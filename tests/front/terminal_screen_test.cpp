@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "front/core/cp437.hpp"
 #include "pc/fonts.hpp"
 #include "pc/pc.hpp"
 #include "support/null_host.hpp"
@@ -176,6 +179,128 @@ TEST_F(ScreenFixture, CellsGoWhereTheLayoutPutsThem) {
   // Row 2 left out: its cell is not written, and the rows under it move up one.
   EXPECT_EQ(CellUpdates(&before, after, PageLayout{80, 24, 0, 0, 1}, ColourDepth::kTrueColour),
             "\x1b[3;5H" + colours + "x\x1b[0m");
+}
+
+// A cell of 8x14 colour numbers, all `fill`, for the box line cases.
+struct Cell8x14 {
+  std::array<std::uint8_t, 8 * 14> pixels{};
+  explicit Cell8x14(int fill) { pixels.fill(static_cast<std::uint8_t>(fill)); }
+  Cell8x14& Set(int x0, int y0, int x1, int y1, int colour) {  // [x0, x1) x [y0, y1)
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) pixels[static_cast<std::size_t>(y * 8 + x)] = colour;
+    return *this;
+  }
+};
+
+TEST(BoxLineTest, ARowOrAColumnLitIsALineOfABox) {
+  constexpr int kRed = 4, kWhite = 15, kBlue = 1;
+  struct Case {
+    const char* what;
+    Cell8x14 cell;
+    std::optional<BoxLine> want;
+  };
+  const Case cases[] = {
+      // The listing's highlight: black above its top edge, red inside.
+      {"a row", Cell8x14(0).Set(0, 3, 8, 14, kRed).Set(0, 2, 8, 3, kWhite),
+       BoxLine{U'\u2500', kWhite, kRed}},
+      {"a column", Cell8x14(0).Set(7, 0, 8, 14, kRed).Set(6, 0, 7, 14, kWhite),
+       BoxLine{U'\u2502', kWhite, 0}},
+      {"a top left corner",
+       Cell8x14(0).Set(7, 3, 8, 14, kRed).Set(6, 2, 8, 3, kWhite).Set(6, 2, 7, 14, kWhite),
+       BoxLine{U'\u250C', kWhite, 0}},
+      {"a bottom right corner", Cell8x14(kBlue).Set(0, 5, 4, 6, kWhite).Set(3, 0, 4, 6, kWhite),
+       BoxLine{U'\u2518', kWhite, kBlue}},
+      {"a tee", Cell8x14(0).Set(0, 4, 8, 5, kWhite).Set(3, 4, 4, 14, kWhite),
+       BoxLine{U'\u252C', kWhite, 0}},
+      {"a cross", Cell8x14(0).Set(0, 4, 8, 5, kWhite).Set(3, 0, 4, 14, kWhite),
+       BoxLine{U'\u253C', kWhite, 0}},
+      {"the right half of a row", Cell8x14(0).Set(3, 7, 8, 8, kWhite),
+       BoxLine{U'\u2576', kWhite, 0}},
+      {"the underscore's pixels", Cell8x14(0).Set(0, 13, 8, 14, kWhite),
+       BoxLine{U'\u2500', kWhite, 0}},
+      {"a row touching no edge", Cell8x14(0).Set(1, 7, 7, 8, kWhite), std::nullopt},
+      {"a thick row", Cell8x14(0).Set(0, 7, 8, 9, kWhite), std::nullopt},
+      {"a row and a dot", Cell8x14(0).Set(0, 7, 8, 8, kWhite).Set(2, 2, 3, 3, kWhite),
+       std::nullopt},
+      {"a row over a part of two colours",
+       Cell8x14(0).Set(0, 7, 8, 8, kWhite).Set(0, 9, 4, 14, kRed), std::nullopt},
+      {"two colours meeting, no line", Cell8x14(0).Set(0, 7, 8, 14, kRed), std::nullopt},
+      {"one colour", Cell8x14(kRed), std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FindBoxLine(c.cell.pixels.data(), 8, 8, 14), c.want) << c.what;
+}
+
+// A graphics page of colour numbers as the PC's display memory shows it.
+struct NumberedPage {
+  std::vector<std::uint8_t> numbers = std::vector<std::uint8_t>(640 * 350, 0);
+  std::vector<std::uint32_t> planes;
+  void Fill(int x0, int y0, int x1, int y1, int colour) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) numbers[static_cast<std::size_t>(y * 640 + x)] = colour;
+  }
+  void Glyph(int row, int column, std::uint8_t code, int ink) {
+    for (int y = 0; y < 14; ++y)
+      for (int x = 0; x < 8; ++x)
+        if (pc::kFont8x14[code * 14u + static_cast<unsigned>(y)] & (0x80 >> x))
+          numbers[static_cast<std::size_t>((row * 14 + y) * 640 + column * 8 + x)] = ink;
+  }
+  pc::ScreenView View() {
+    planes.assign(80 * 350, 0);
+    for (int y = 0; y < 350; ++y)
+      for (int x = 0; x < 640; ++x)
+        for (int plane = 0; plane < 4; ++plane)
+          if (numbers[static_cast<std::size_t>(y * 640 + x)] & (1 << plane))
+            planes[static_cast<std::size_t>(y * 80 + x / 8)] |= (0x80u >> (x % 8)) << (8 * plane);
+    pc::ScreenView view;
+    view.graphics = true;
+    view.planes = planes;
+    for (int c = 0; c < 16; ++c)
+      view.palette[static_cast<std::size_t>(c)] =
+          static_cast<std::uint8_t>(c < 8 ? (c == 6 ? 0x14 : c) : c + 0x30);
+    view.font = pc::kFont8x14;
+    view.font_height = 14;
+    return view;
+  }
+};
+
+TEST(MosaicTest, BoxesAroundWordsAreBoxLinesAndTheWordsText) {
+  // A white box around the word "safe" on red, one pixel of black left inside the cells of
+  // its edges, as the listing draws its highlights.
+  NumberedPage page;
+  page.Fill(8 * 10 + 6, 14 * 5 + 2, 8 * 16 + 2, 14 * 7 + 12, 15);
+  page.Fill(8 * 10 + 7, 14 * 5 + 3, 8 * 16 + 1, 14 * 7 + 11, 4);
+  const std::string word = "safe";
+  for (std::size_t i = 0; i < word.size(); ++i)
+    page.Glyph(6, 11 + static_cast<int>(i), static_cast<std::uint8_t>(word[i]), 7);
+  CellPainter painter(true);
+  const pc::ScreenView view = page.View();
+  const TermGrid grid = painter.Paint(view);
+  auto text = [&](const TermGrid& g, int row, int from, int to) {
+    std::string out;
+    for (int c = from; c < to; ++c) AppendUtf8(out, g.At(row, c).character);
+    return out;
+  };
+  EXPECT_EQ(text(grid, 5, 10, 17), "\u250C\u2500\u2500\u2500\u2500\u2500\u2510");
+  EXPECT_EQ(text(grid, 6, 10, 17), "\u2502safe \u2502");
+  EXPECT_EQ(text(grid, 7, 10, 17), "\u2514\u2500\u2500\u2500\u2500\u2500\u2518");
+  EXPECT_EQ(grid.At(5, 12), (TermCell{U'\u2500', kWhite, {0xAA, 0, 0}, true}));
+  EXPECT_EQ(grid.At(6, 11), (TermCell{U's', {0xAA, 0xAA, 0xAA}, {0xAA, 0, 0}}));
+  // Box lines are pieces of the picture: a terminal of 24 rows may leave out their row.
+  EXPECT_FALSE(grid.At(5, 12).text());
+
+  // Twice as many cells each way: each word's letter in the first of its two cells, the box
+  // lines in the cells their pixels are in.
+  const TermGrid fine = painter.Paint(view, 2);
+  ASSERT_EQ(fine.columns, 160);
+  ASSERT_EQ(fine.rows, 50);
+  EXPECT_EQ(text(fine, 12, 22, 30), "s a f e ");
+  EXPECT_EQ(text(fine, 13, 22, 30), "        ");
+  // The top edge runs through the upper half of row 5's cells, the left through the right
+  // half of column 10's.
+  EXPECT_EQ(text(fine, 10, 21, 24), "\u250C\u2500\u2500");
+  EXPECT_EQ(text(fine, 11, 21, 22), "\u2502");
+  EXPECT_EQ(fine.At(10, 20), (TermCell{U' ', kBlack, kBlack}));
 }
 
 }  // namespace

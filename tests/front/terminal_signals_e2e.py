@@ -3,7 +3,8 @@
 in a terminal that speaks the kitty keyboard protocol: the signal still ends it, and the
 terminal is given back first, its settings as before the run, the keyboard flags popped
 before the alternate screen is left, the cursor shown and line wrap on again. A signal
-ignored at start stays ignored: the run goes on, raw, until SIGTERM ends it.
+ignored at start stays ignored: the run goes on, raw, until SIGTERM ends it. A stop gives the
+terminal back the same way and a continue takes it again.
 usage: terminal_signals_e2e.py KORVANEL ASSETS"""
 import os, signal, sys, termios, time
 
@@ -65,6 +66,49 @@ os.kill(ignored.pid, signal.SIGTERM)
 drive([ignored], lambda r: None, 30)
 runs["SIGHUP ignored, then SIGTERM"] = ignored
 sent.setdefault(ignored, 0)
+
+# A stop gives the terminal back, keyboard flags popped first, and a continue takes it again:
+# raw keys, the alternate screen, the keyboard flags pushed again. SIGTERM then ends it.
+stop = started("SIGTSTP, SIGCONT", signal.SIGTERM)
+drive([stop], lambda r: None, 30, done=lambda: notice in stop.out)
+
+
+def state(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
+
+
+def until(what, seconds=30):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        stop.pump()
+        if what():
+            return True
+        time.sleep(0.02)
+    return False
+
+
+stop_at = len(stop.out)
+os.kill(stop.pid, signal.SIGTSTP)
+if not until(lambda: state(stop.pid) == "T"):
+    failures.append("SIGTSTP did not stop the run")
+elif termios.tcgetattr(stop.slave) != stop.settings:
+    failures.append("SIGTSTP: the terminal's settings are not back while it is stopped")
+stop.pump()
+stopped = bytes(stop.out[stop_at:])
+if not (b"\x1b[<u" in stopped and b"\x1b[?1049l" in stopped and
+        stopped.find(b"\x1b[<u") < stopped.find(b"\x1b[?1049l")):
+    failures.append("SIGTSTP: the keyboard flags and the alternate screen are not given back in turn")
+continue_at = len(stop.out)
+os.kill(stop.pid, signal.SIGCONT)
+if not until(lambda: stop.raw() and b"\x1b[>11u" in stop.out[continue_at:]):
+    failures.append("SIGCONT: the terminal is not taken again")
+elif b"\x1b[?1049h" not in stop.out[continue_at:]:
+    failures.append("SIGCONT: the alternate screen is not entered again")
+sent[stop] = len(stop.out)
+os.kill(stop.pid, signal.SIGTERM)
+drive([stop], lambda r: None, 30)
+runs["SIGTSTP, SIGCONT, then SIGTERM"] = stop
 
 for name, run in runs.items():
     if not run.ended():

@@ -3,7 +3,8 @@
 # wait the window must show what the headless run's shot of the same wait shows, letterboxed
 # in whatever size the window has; swallowed keys (Ctrl+Pause, Ctrl+ScrollLock) answer
 # nothing; the run ends with exit code 0. A second run checks that closing the window ends
-# the program with its exit code 4. A third, under a window manager, presses Alt+Enter on the
+# the program with its exit code 4; one asking for a first size larger than the screen opens at
+# the largest that fits and says so. A third, under a window manager, presses Alt+Enter on the
 # first screen: the window goes fullscreen and back and the PC sees no key, while an Alt
 # pressed and released alone still goes on to the title page. A fourth draws through SDL's
 # renderer (KORVANEL_WINDOW_DRAW=renderer) in place of the window surface, and a last one, on
@@ -104,6 +105,19 @@ eval "$(xdotool getwindowgeometry --shell "$win")"
 wait "$pid"
 code=$?
 [ "$code" = 4 ] || fail "closing the window gave exit code $code, not 4"
+
+# A first size larger than the screen: the largest scale that fits, and one line saying so.
+"$korvanel" --window --scale 3 --dir "$images" --shots "$work/large" >"$work/out" 2>"$work/err" &
+pid=$!
+wait_for "$work/large/01.png" || fail "no first wait with --scale 3"
+win=$(xdotool search --sync --name '^korvanel$' | head -1)
+eval "$(xdotool getwindowgeometry --shell "$win")"
+[ "$WIDTH x $HEIGHT" = "1280 x 960" ] || fail "--scale 3 on a 1280x1024 screen gave ${WIDTH}x$HEIGHT"
+[ "$(wc -l <"$work/err")" = 1 ] && grep -q -- "--scale 3 makes a 1920x1440 window.*--scale 2 (1280x960)" "$work/err" ||
+  fail "--scale 3 too large said: $(cat "$work/err")"
+"$helper" match "$win" "$work/headless/01.png" 4:3 30 || fail "the clamped window differs"
+"$helper" close "$win"
+wait "$pid"
 
 # Alt+Enter is the window's own. Fullscreen needs a window manager to grant it.
 if command -v openbox >/dev/null; then

@@ -129,6 +129,12 @@ inline std::vector<std::vector<std::string>> ManifestRows(const std::filesystem:
 inline std::filesystem::path SharedCollection(const std::string& name) {
   return std::filesystem::path(KORVANEL_SOURCE_DIR) / ".." / "shared" / name;
 }
+// Why a test of a shared collection is skipped.
+inline std::string NoSharedCollection(const std::filesystem::path& path) {
+  return path.lexically_normal().string() +
+         " is not there: the collections of real programs' files lie beside the source tree, "
+         "not in a clone of it";
+}
 
 // Read options with the PC's 8 x 14 font, as bax reads: text screens are read only with it.
 inline ReadOptions WithFont(ReadOptions options = {}) {

@@ -39,7 +39,10 @@ std::vector<fs::path> RealWorldFiles() {
 
 TEST(ImageRealWorldTest, EveryFileLoadsAndEveryWholeBlockRoundTrips) {
   const auto files = RealWorldFiles();
-  if (files.empty()) GTEST_SKIP() << "no real-world BSAVE files at " << RealWorldDir();
+  if (files.empty())
+    GTEST_SKIP() << "no BSAVE files in " << RealWorldDir().lexically_normal().string()
+                 << ": the collection of real programs' files lies beside the source tree, "
+                    "not in a clone of it (or name one with KORVANEL_REALWORLD_BSAVE)";
   int round_trips = 0;
   for (const fs::path& path : files) {
     SCOPED_TRACE(path.string());

@@ -146,6 +146,52 @@ inline ::testing::AssertionResult ShowsText(const Screen& s, int row, int column
   return ::testing::AssertionSuccess();
 }
 
+// Whether each of `length` cells from (row, column) shows a whole character of the PC's font,
+// its glyph in the foreground and the rest of the cell in the background: text written there
+// last, whatever it says. Pixels in `skip` are not looked at.
+inline ::testing::AssertionResult ShowsCharacters(const Screen& s, int row, int column, int length,
+                                                  int foreground, int background,
+                                                  std::span<const Rect> skip = {}) {
+  for (int cell = column; cell < column + length; ++cell) {
+    const int x0 = 8 * (cell - 1), y0 = 14 * (row - 1);
+    // The cell as glyph rows: the bits in the foreground, and the bits looked at.
+    std::uint8_t bits[14] = {}, looked[14] = {};
+    for (int gy = 0; gy < 14; ++gy)
+      for (int gx = 0; gx < 8; ++gx) {
+        const int x = x0 + gx, y = y0 + gy;
+        if (InAny(skip, x, y)) continue;
+        if (s.At(x, y) != foreground && s.At(x, y) != background)
+          return ::testing::AssertionFailure()
+                 << "row " << row << " column " << cell << ": pixel (" << x << ", " << y << ") is "
+                 << s.At(x, y) << ", wanted " << foreground << " or " << background;
+        looked[gy] |= 0x80 >> gx;
+        if (s.At(x, y) == foreground) bits[gy] |= 0x80 >> gx;
+      }
+    bool found = false;
+    for (int code = 0; code < 256 && !found; ++code) {
+      found = true;
+      for (int gy = 0; gy < 14 && found; ++gy)
+        found = ((pc::kFont8x14[static_cast<std::size_t>(code * 14 + gy)] ^ bits[gy]) &
+                 looked[gy]) == 0;
+    }
+    if (!found)
+      return ::testing::AssertionFailure()
+             << "row " << row << " column " << cell << ": the pixels form no character of the font";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Whether two screens are the same over the rectangle, outside `skip`.
+inline ::testing::AssertionResult SameAs(const Screen& s, const Screen& other, Rect r,
+                                         std::span<const Rect> skip = {}) {
+  for (int y = r.y1; y <= r.y2; ++y)
+    for (int x = r.x1; x <= r.x2; ++x)
+      if (!InAny(skip, x, y) && s.At(x, y) != other.At(x, y))
+        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << s.At(x, y)
+                                             << ", was " << other.At(x, y);
+  return ::testing::AssertionSuccess();
+}
+
 // Whether the picture shows with its top left corner at (x, y); with `under`, as the picture
 // combined by exclusive-or with what `under` shows. Pixels in `skip` are not looked at.
 inline ::testing::AssertionResult ShowsPicture(const Screen& s, int x, int y, const Picture& p,
@@ -191,22 +237,6 @@ inline ::testing::AssertionResult ShowsFrame(const Screen& s, const Picture& hea
   beside.push_back(headline.PlacedAt(82, 0));
   if (auto result = Outlined(s, {0, 27, 639, 349}, 4, beside); !result) return result;
   return ShowsPicture(s, 82, 0, headline, skip);
-}
-
-// Paints text cells into a screen as the text writer would, for building what a screen
-// showed before a picture was combined with it.
-inline void PaintText(Screen& s, int row, int column, std::string_view text, int foreground,
-                      int background) {
-  for (std::size_t i = 0; i < text.size(); ++i)
-    for (int gy = 0; gy < 14; ++gy) {
-      const std::uint8_t glyph =
-          pc::kFont8x14[static_cast<std::size_t>(static_cast<std::uint8_t>(text[i]) * 14 + gy)];
-      for (int gx = 0; gx < 8; ++gx) {
-        const int x = 8 * (column - 1 + static_cast<int>(i)) + gx, y = 14 * (row - 1) + gy;
-        s.pixels[static_cast<std::size_t>(y * kWidth + x)] =
-            static_cast<std::uint8_t>(glyph & (0x80 >> gx) ? foreground : background);
-      }
-    }
 }
 
 // One run of the tutorial: the screen as each key wait begins and as the program ends.

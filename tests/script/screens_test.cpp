@@ -1,12 +1,15 @@
 // The screens of a full run with the tutorial's own pictures are kept in docs/screens/, made
-// by the headless run itself. This run makes them again and fails when any differs from its
-// reference, pixel for pixel; the new screen is then written beside it as NAME.actual.png,
-// so a change to what a user sees shows in review.
+// by the headless run itself, each with its text. This run makes them again and fails when
+// any differs from its reference, pixel for pixel or character for character; the new screen
+// is then written beside it as NAME.actual.png (or NAME.actual.txt), so a change to what a
+// user sees or hears shows in review.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,11 @@ bool ReadPng(const fs::path& path, Image& image, std::string& error) {
     return false;
   }
   return true;
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(ScreensTest, AFullRunShowsTheScreensKeptInDocs) {
@@ -97,6 +105,15 @@ TEST(ScreensTest, AFullRunShowsTheScreensKeptInDocs) {
     if (!difference.empty()) {
       fs::copy_file(shots / name, beside, fs::copy_options::overwrite_existing, ec);
       ADD_FAILURE() << difference << "; the new screen is in " << beside;
+    }
+
+    const std::string text_name = fs::path(name).stem().string() + ".txt";
+    const fs::path text_beside = reference / (fs::path(name).stem().string() + ".actual.txt");
+    fs::remove(text_beside, ec);
+    const std::string actual_text = ReadText(shots / text_name);
+    if (actual_text != ReadText(reference / text_name)) {
+      fs::copy_file(shots / text_name, text_beside, fs::copy_options::overwrite_existing, ec);
+      ADD_FAILURE() << text_name << " differs; the new text is in " << text_beside;
     }
   }
   fs::remove_all(shots);

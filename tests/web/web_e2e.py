@@ -1,28 +1,28 @@
 #!/usr/bin/python3
 """The web page in headless Chromium, served on 127.0.0.1: the canvas at every wait and at
 the end of a full run and of an ESC run is held pixel for pixel against the headless run's
-shots of the same keys; Ctrl+Pause answers nothing; a tap is a key, and on a touch screen
-the first screen has an ESC of its own; a burst of keys answers
-one wait each; a missing picture gives the run-time error report, and a BSAVE file of the
-visitor's own stands in for it; a dropped PNG that fits
-becomes the same image file `bax frompng` makes and runs in the headline's place, one that
-does not fit is refused in bax's words; the single file opens from the disk.
+shots of the same keys, and the screen's text that the accessibility tree holds (a polite
+live region, which gets only the lines that changed) against the text the headless run
+writes beside them; Ctrl+Pause answers nothing; Tab and Shift+Tab move the focus off the
+screen and back and reach no wait, and a key typed elsewhere shows where typing goes; the
+focus rings stand out; the restart button starts the run again midway, by keyboard; a tap
+is a key but a swipe or a long press is not, and on a touch screen the first screen has an
+ESC of its own; a burst of keys answers one wait each and every wait is told; at phone
+sizes nothing is wider than the page, and on its side the screen takes the height; a
+missing picture gives the run-time error report, and a BSAVE file of the visitor's own
+stands in for it, whatever its name; a dropped PNG that fits becomes the same image file
+`bax frompng` makes and runs in the headline's place, the same file picked again is taken
+again, one that does not fit is refused in bax's words and leaves the last that fitted in
+use; the single file opens from the disk.
 
 usage: web_e2e.py SITE_DIR SINGLE_HTML KORVANEL BAX ASSETS_DIR
 Needs Debian's python3-selenium, chromium and chromium-driver."""
 import base64
-import functools
-import http.server
 import os
-import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
-import threading
-import time
-import zlib
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -33,82 +33,13 @@ from selenium.webdriver.common.actions.interaction import POINTER_TOUCH
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
+from web_support import (CANVAS_SCRIPT, OVERFLOW_SCRIPT, RING_SCRIPT, encode_png, fail, read_png,
+                         rgb_of, ring_problem, screen_rows, serve, spoken, text_lines, until,
+                         write_png)
+
 site, single, korvanel, bax, assets = (os.path.abspath(a) for a in sys.argv[1:6])
 work = tempfile.mkdtemp(prefix="korvanel-web-")
 WIDTH, HEIGHT = 640, 350
-
-
-def fail(text):
-    print("FAIL:", text)
-    sys.exit(1)
-
-
-# --- PNG in and out, enough for the shots (palette or 8-bit RGB) and a test picture ---------
-
-def read_png(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        fail(f"{path} is not a PNG")
-    pos, idat, width, height, kind, depth, palette = 8, b"", 0, 0, 0, 8, b""
-    while pos < len(data):
-        length, tag = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if tag == b"IHDR":
-            width, height, depth, kind, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            if interlace or not ((kind in (2, 6) and depth == 8) or
-                                 (kind == 3 and depth in (1, 2, 4, 8))):
-                fail(f"{path}: only 8-bit RGB or RGBA and palette PNGs are read here")
-        elif tag == b"PLTE":
-            palette = body
-        elif tag == b"IDAT":
-            idat += body
-        pos += 12 + length
-    # Bytes a pixel for the filters (at least one), and bytes a row.
-    channels = {2: 3, 6: 4, 3: 1}[kind]
-    stride = (width * channels * depth + 7) // 8
-    raw = zlib.decompress(idat)
-    rows, prior = [], bytearray(stride)
-    for y in range(height):
-        start = y * (stride + 1)
-        kind_of_filter = raw[start]
-        row = bytearray(raw[start + 1:start + 1 + stride])
-        for i in range(stride):
-            left = row[i - channels] if i >= channels else 0
-            up = prior[i]
-            corner = prior[i - channels] if i >= channels else 0
-            if kind_of_filter == 1:
-                row[i] = (row[i] + left) & 255
-            elif kind_of_filter == 2:
-                row[i] = (row[i] + up) & 255
-            elif kind_of_filter == 3:
-                row[i] = (row[i] + (left + up) // 2) & 255
-            elif kind_of_filter == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                pred = left if pa <= pb and pa <= pc else up if pb <= pc else corner
-                row[i] = (row[i] + pred) & 255
-        if kind == 3:
-            per_byte = 8 // depth
-            indices = [(row[x // per_byte] >> (8 - depth * (x % per_byte + 1))) & ((1 << depth) - 1)
-                       for x in range(width)]
-            rows.append(b"".join(palette[3 * n:3 * n + 3] for n in indices))
-        else:
-            rows.append(bytes(row))
-        prior = row
-    pixels = b"".join(rows)
-    if channels == 4:
-        pixels = b"".join(pixels[i:i + 3] for i in range(0, len(pixels), 4))
-    return width, height, pixels
-
-
-def write_png(path, width, height, rgb):
-    def chunk(tag, body):
-        return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body))
-    raw = b"".join(b"\0" + rgb[y * width * 3:(y + 1) * width * 3] for y in range(height))
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-                + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
 # --- the native runs the page is held against ---------------------------------------------
@@ -122,7 +53,7 @@ def headless(name, keys, directory=assets, codes=(0,)):
     return shots, run.stdout
 
 
-FULL_KEYS = "shift a ctrl+c f1 up enter space esc alt+x tab del z m"
+FULL_KEYS = "shift a ctrl+c f1 up enter space esc alt+x bksp del z m"
 full_shots, _ = headless("full", FULL_KEYS)
 esc_shots, _ = headless("esc", "esc")
 
@@ -137,15 +68,7 @@ shutil.copytree(site, missing)
 os.remove(os.path.join(missing, "PNTCAN.BAX"))
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
-                                         functools.partial(QuietHandler, directory=root))
-threading.Thread(target=server.serve_forever, daemon=True).start()
-base = f"http://127.0.0.1:{server.server_address[1]}"
+server, base = serve(root)
 
 options = webdriver.ChromeOptions()
 for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -157,16 +80,6 @@ if hasattr(os, "geteuid") and os.geteuid() == 0:
 options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
 driver = webdriver.Chrome(service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"),
                           options=options)
-
-
-def until(what, condition, seconds=60):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.02)
-    fail(f"{what}: not within {seconds} s")
 
 
 def dataset(name):
@@ -184,13 +97,7 @@ def ended(code):
 
 
 def canvas():
-    text = driver.execute_script("""
-        const d = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 350).data;
-        let s = '';
-        for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
-        return btoa(s);""")
-    rgba = base64.b64decode(text)
-    return b"".join(rgba[i:i + 3] for i in range(0, len(rgba), 4))
+    return rgb_of(driver.execute_script(CANVAS_SCRIPT))
 
 
 def same_as(shot, what):
@@ -227,34 +134,156 @@ def keys(*sequence):
     chain.perform()
 
 
+
+
+# --- the screen's text, as the accessibility tree holds it ----------------------------------
+
+REGION = "Text on the PC's screen"
+
+
+def region_node():
+    nodes = driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+    found = [n for n in nodes if n.get("role", {}).get("value") == "region" and
+             n.get("name", {}).get("value") == REGION]
+    if len(found) != 1:
+        fail(f"the accessibility tree holds {len(found)} regions named {REGION!r}")
+    return found[0], {n["nodeId"]: n for n in nodes}
+
+
+def region_lines():
+    """The region's text, one entry a paragraph: its static text, whitespace collapsed."""
+    region, by_id = region_node()
+
+    def texts(node_id):
+        node = by_id[node_id]
+        if node.get("role", {}).get("value") == "StaticText":
+            return [node.get("name", {}).get("value", "")]
+        return [t for child in node.get("childIds", []) for t in texts(child)]
+    return [spoken("".join(texts(child))) for child in region.get("childIds", [])]
+
+
+def region_is_polite():
+    region, _ = region_node()
+    properties = {p["name"]: p["value"]["value"] for p in region.get("properties", [])}
+    want = {"live": "polite", "atomic": False, "relevant": "additions text"}
+    if any(properties.get(k) != v for k, v in want.items()):
+        fail(f"the region's live properties are {properties}, not {want}")
+
+
+def text_as(path, what):
+    want, got = text_lines(path), region_lines()
+    if got != want:
+        fail(f"{what}: the region holds {got}, not the headless run's {path}: {want}")
+
+
+def mark_lines():
+    driver.execute_script("for (const p of document.getElementById('screen-text').children) p.seen = true")
+
+
+def new_lines():
+    return driver.execute_script(
+        "return Array.from(document.getElementById('screen-text').children).filter(p => !p.seen).length")
+
+
+def asleep():
+    return driver.execute_script("return Module.page.asleep()")
+
+
+def settled(n):
+    """Waits until the program sleeps at a wait with every key given, and holds it to wait n."""
+    until(f"the program asleep at wait {n}", lambda: asleep() and dataset("waits") is not None)
+    if dataset("waits") != str(n):
+        fail(f"the program sleeps at wait {dataset('waits')}, not {n}")
+
+
+def active_id():
+    return driver.execute_script("return document.activeElement ? document.activeElement.id : ''")
+
+
+def ring_stands_out(what):
+    problem = ring_problem(driver.execute_script(RING_SCRIPT))
+    if problem:
+        fail(f"{what}: {problem}")
+
+
+def touch(*gestures):
+    """Touches on the screen's middle: 'tap', 'swipe' (across 120 px) or 'hold' (0.8 s)."""
+    for gesture in gestures:
+        finger = ActionBuilder(driver, mouse=PointerInput(POINTER_TOUCH, "finger"))
+        finger.pointer_action.move_to(screen()).pointer_down()
+        if gesture == "swipe":
+            for step in range(1, 7):
+                finger.pointer_action.move_to(screen(), 20 * step, 0)
+        elif gesture == "hold":
+            finger.pointer_action.pause(0.8)
+        finger.pointer_action.pointer_up()
+        finger.perform()
+
+
+def no_overflow(what):
+    """Nothing of the page (the unseen text aside) reaches past the viewport's sides."""
+    wide = driver.execute_script(OVERFLOW_SCRIPT)
+    if wide:
+        fail(f"{what}: wider than the viewport: {wide}")
+
+
+def download():
+    """The bytes the page offers for download."""
+    return base64.b64decode(driver.execute_async_script("""
+        const done = arguments[0];
+        fetch(document.getElementById('download').href).then(r => r.arrayBuffer()).then(b => {
+          const d = new Uint8Array(b); let s = '';
+          for (const x of d) s += String.fromCharCode(x);
+          done(btoa(s)); });"""))
+
+
+def pick(path):
+    driver.find_element(By.ID, "picture").send_keys(path)
+
+
+def choose_place(file):
+    driver.execute_script("""
+        const place = document.getElementById('place');
+        place.selectedIndex = Array.from(place.options).findIndex((o) => o.dataset.file === arguments[0]);""", file)
+
+
 try:
     # A full run, one key a wait: a modifier alone on the notice, then characters, Ctrl and
-    # Alt combinations, function and grey keys; a tap on the screen for one of them.
+    # Alt combinations, function and grey keys; a tap on the screen for one of them. At every
+    # wait the canvas is the headless run's shot and the accessibility tree holds its text,
+    # and of the region's lines only those that changed are new.
     load(base + "/site/")
     wait_for(1)
+    region_is_polite()
     if driver.find_element(By.ID, "esc").is_displayed():
         fail("the on-screen ESC shows without a touch screen")
     presses = [Keys.SHIFT, "a", (Keys.CONTROL, "c"), Keys.F1, Keys.UP, Keys.RETURN, Keys.SPACE,
-               Keys.ESCAPE, (Keys.ALT, "x"), Keys.TAB, Keys.DELETE, "z", "tap"]
+               Keys.ESCAPE, (Keys.ALT, "x"), Keys.BACKSPACE, Keys.DELETE, "z", "tap"]
     for i, press in enumerate(presses):
         n = i + 1
         wait_for(n)
         same_as(os.path.join(full_shots, f"{n:02d}.png"), f"wait {n}")
+        text_as(os.path.join(full_shots, f"{n:02d}.txt"), f"wait {n}")
+        if n > 1:
+            old = screen_rows(os.path.join(full_shots, f"{n - 1:02d}.txt"))
+            now = screen_rows(os.path.join(full_shots, f"{n:02d}.txt"))
+            changed = sum(1 for row, line in enumerate(now)
+                          if line.strip() and (row >= len(old) or old[row] != line))
+            if new_lines() != changed:
+                fail(f"wait {n}: {new_lines()} new lines in the region, not the {changed} rows "
+                     "that changed")
+        mark_lines()
         if n == 4:
             # Ctrl+Break by its stand-in is swallowed: the same wait goes on.
             keys((Keys.CONTROL, Keys.PAUSE))
-            time.sleep(1)
-            if dataset("waits") != "4":
-                fail("Ctrl+Pause answered a wait")
+            settled(4)
         if press == "tap":
-            touch = PointerInput(POINTER_TOUCH, "finger")
-            tap = ActionBuilder(driver, mouse=touch)
-            tap.pointer_action.move_to(screen()).pointer_down().pointer_up()
-            tap.perform()
+            touch("tap")
         else:
             keys(press)
     ended(0)
     same_as(os.path.join(full_shots, "end.png"), "the end")
+    text_as(os.path.join(full_shots, "end.txt"), "the end")
     if driver.find_element(By.ID, "ended").is_displayed() is False:
         fail("the page does not say that the program ended")
 
@@ -267,20 +296,105 @@ try:
     keys(Keys.ESCAPE)
     ended(0)
     same_as(os.path.join(esc_shots, "end.png"), "the end after ESC")
+    text_as(os.path.join(esc_shots, "end.txt"), "the end after ESC")
 
-    # A burst: eleven keys at once on the title page answer waits 2 to 12, one each.
+    # Keyboard alone. Tab leaves the screen and Shift+Tab comes back, and neither answers a
+    # wait; the ring shows where the focus is; a key typed elsewhere reaches nothing and says
+    # where typing goes; the restart button, reached by Shift+Tab, starts the run again midway.
+    load(base + "/site/")
+    for n in (1, 2, 3):
+        wait_for(n)
+        keys("abc"[n - 1])
+    wait_for(4)
+    ring_stands_out("the screen")
+    keys(Keys.TAB)
+    until("the focus off the screen", lambda: active_id() != "screen")
+    ring_stands_out(f"{active_id() or 'the next control'} after Tab")
+    keys("q")
+    until("the hint", lambda: driver.find_element(By.ID, "hint").text == "Click the screen to type.")
+    keys((Keys.SHIFT, Keys.TAB))
+    until("the focus back on the screen", lambda: active_id() == "screen")
+    if driver.find_element(By.ID, "hint").text:
+        fail("the hint stays once the screen has the focus")
+    settled(4)
+    for _ in range(6):
+        if active_id() == "restart":
+            break
+        keys((Keys.SHIFT, Keys.TAB))
+    if active_id() != "restart":
+        fail(f"Shift+Tab from the screen does not reach the restart button (at {active_id()!r})")
+    ring_stands_out("the restart button")
+    keys(Keys.RETURN)
+    until("the restarted run", lambda: dataset("waits") == "1")
+    same_as(os.path.join(full_shots, "01.png"), "the first screen after the restart")
+    text_as(os.path.join(full_shots, "01.txt"), "the first screen after the restart")
+    if dataset("exit") is not None or active_id() != "screen":
+        fail("the restart ended the run, or left the focus off the screen")
+    keys(Keys.SHIFT)
+    wait_for(2)
+
+    # A burst: eleven keys at once on the title page answer waits 2 to 12, one each, and every
+    # wait is told.
     load(base + "/site/")
     wait_for(1)
     keys("a")
     wait_for(2)
+    driver.execute_script("""
+        window.toldRecords = [];
+        window.toldWaits = new MutationObserver((records) => toldRecords.push(...records));
+        toldWaits.observe(document.body, {attributes: true, attributeFilter: ['data-waits'],
+                                          attributeOldValue: true});""")
     keys("bcdefghijkl")
-    wait_for(13)
+    settled(13)
+    told = driver.execute_script("""
+        const values = toldRecords.concat(toldWaits.takeRecords()).map((r) => r.oldValue);
+        values.push(document.body.dataset.waits);
+        return values.filter((v, i) => v !== null && v !== values[i - 1]);""")
+    if told != [str(n) for n in range(2, 14)]:
+        fail(f"the waits told during a burst: {told}")
     same_as(os.path.join(full_shots, "13.png"), "the last wait after a burst")
+    text_as(os.path.join(full_shots, "13.txt"), "the last wait after a burst")
     keys("m")
     ended(0)
 
+    # Taps: a swipe and a long press are no key, a tap is one.
+    load(base + "/site/")
+    wait_for(1)
+    keys("a")
+    wait_for(2)
+    touch("swipe", "hold")
+    settled(2)
+    touch("hold", "tap", "swipe")
+    settled(3)
+
+    # Phone sizes: nothing wider than the page; on its side the screen takes the height,
+    # beside the page's line and controls, none of them over it.
+    for width, height in [(320, 568), (390, 844), (844, 390)]:
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": 2, "mobile": True})
+        load(base + "/site/")
+        wait_for(1)
+        what = f"at {width}x{height}"
+        no_overflow(what)
+        box = driver.execute_script("""
+            const box = (id) => { const r = document.getElementById(id).getBoundingClientRect();
+                                  return [r.left, r.top, r.right, r.bottom]; };
+            return {screen: box('screen'), header: document.querySelector('header').getBoundingClientRect().toJSON(),
+                    footer: document.querySelector('footer').getBoundingClientRect().toJSON(),
+                    height: document.documentElement.clientHeight};""")
+        left, top, right, bottom = box["screen"]
+        if top < 0 or bottom > box["height"] + 0.5:
+            fail(f"{what}: the screen is cut off ({top:.0f}..{bottom:.0f} of {box['height']})")
+        for part in ("header", "footer"):
+            r = box[part]
+            if r["left"] < right and r["right"] > left and r["top"] < bottom and r["bottom"] > top:
+                fail(f"{what}: the {part} covers the screen")
+        if width > height and bottom - top < box["height"] - 12:
+            fail(f"{what}: the screen is {bottom - top:.0f} px high, not the page's height")
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
     # A missing picture: the run-time error report, on the screen and in the page's words.
-    _, report = headless("missing", "a", os.path.join(root, "missing"), codes=(255,))
+    missing_shots, report = headless("missing", "a", os.path.join(root, "missing"), codes=(255,))
     load(base + "/missing/")
     wait_for(1)
     keys("a")
@@ -298,8 +412,11 @@ try:
     chosen = driver.find_element(By.ID, "place")
     if "PaintCanBlock" not in chosen.find_elements(By.TAG_NAME, "option")[int(chosen.get_attribute("value"))].text:
         fail("the chooser is not ready for the missing picture's place")
-    # The visitor's own BSAVE file in its place: the run starts again and goes on as usual.
-    driver.find_element(By.ID, "picture").send_keys(os.path.join(assets, "PNTCAN.BAX"))
+    # The visitor's own BSAVE file in its place, whatever its name: the run starts again and
+    # goes on as usual.
+    own_bsave = os.path.join(work, "paint can.SPR")
+    shutil.copy(os.path.join(assets, "PNTCAN.BAX"), own_bsave)
+    pick(own_bsave)
     until("the new run", lambda: dataset("exit") is None)
     wait_for(1)
     same_as(os.path.join(full_shots, "01.png"), "the first screen with the missing picture given")
@@ -308,6 +425,17 @@ try:
     keys("b")
     wait_for(3)
     same_as(os.path.join(full_shots, "03.png"), "page 2 with the missing picture given")
+    text_as(os.path.join(full_shots, "03.txt"), "page 2 with the missing picture given")
+    # A file that is neither a PNG nor a BSAVE file is the image reader's to refuse.
+    notes = os.path.join(work, "notes.DAT")
+    with open(notes, "w") as f:
+        f.write("hello\n")
+    refused = subprocess.run([bax, "info", notes], capture_output=True, text=True)
+    pick(notes)
+    until("the refusal of notes.DAT", lambda: driver.find_element(By.ID, "picture-error").text)
+    error = driver.find_element(By.ID, "picture-error").text
+    if error.split(": ", 1)[1] not in refused.stderr:
+        fail(f"the page refuses notes.DAT with {error!r}, bax with {refused.stderr!r}")
 
     # The visitor's own picture. A PNG that fits goes in the headline's place: the image file
     # is byte for byte what bax frompng makes, the page shows its DIM line, and the run starts
@@ -327,7 +455,7 @@ try:
                 if line.strip().startswith("DIM ")][0].split(" (")[0]
     load(base + "/site/")
     wait_for(1)
-    driver.find_element(By.ID, "picture").send_keys(picture)
+    pick(picture)
     until("the page's answer", lambda: driver.find_element(By.ID, "dim").text or
           driver.find_element(By.ID, "picture-error").text)
     error = driver.find_element(By.ID, "picture-error").text
@@ -336,14 +464,10 @@ try:
     shown = driver.find_element(By.ID, "dim").text
     if shown != dim_line:
         fail(f"the page shows {shown!r}, not bax's {dim_line!r}")
-    got = base64.b64decode(driver.execute_async_script("""
-        const done = arguments[0];
-        fetch(document.getElementById('download').href).then(r => r.arrayBuffer()).then(b => {
-          const d = new Uint8Array(b); let s = '';
-          for (const x of d) s += String.fromCharCode(x);
-          done(btoa(s)); });"""))
+    if "mine.png in place of KORVANEL.BAX" not in driver.find_element(By.ID, "in-use").text:
+        fail(f"the page says {driver.find_element(By.ID, 'in-use').text!r} of the picture in use")
     with open(made, "rb") as f:
-        if got != f.read():
+        if download() != f.read():
             fail("the page's image file differs from bax frompng's")
     own = os.path.join(work, "own")
     shutil.copytree(assets, own)
@@ -359,8 +483,17 @@ try:
     keys("b")
     wait_for(3)
     same_as(os.path.join(own_shots, "03.png"), "page 2 with the own picture")
+    text_as(os.path.join(own_shots, "03.txt"), "page 2 with the own picture")
+    # The same file picked again is taken again: the run starts once more.
+    pick(picture)
+    until("the run started again by the same file", lambda: dataset("waits") == "1")
+    keys("a")
+    wait_for(2)
+    keys("b")
+    wait_for(3)
 
-    # One that does not fit is refused in bax's words, and the run goes on as it was.
+    # One that does not fit is refused in bax's words, and the run goes on as it was, with
+    # the last picture that fitted still in use and said to be.
     big = os.path.join(work, "big.png")
     write_png(big, 300, 50, bytes(300 * 50 * 3))
     refusal = subprocess.run([bax, "frompng", "big.png", "big.BAX", "--fits", "HeadlineBlock"],
@@ -379,17 +512,63 @@ try:
             new DragEvent('drop', {dataTransfer: carried, bubbles: true, cancelable: true}));""",
                           dropped)
     until("the refusal", lambda: driver.find_element(By.ID, "picture-error").text == words, 30)
-    if dataset("waits") != "3" or driver.find_element(By.ID, "dim").text != dim_line:
+    settled(3)
+    if driver.find_element(By.ID, "dim").text != dim_line:
         fail("the refused picture changed the run")
+    in_use = driver.find_element(By.ID, "in-use").text
+    if "last picture that fitted" not in in_use or "mine.png" not in in_use:
+        fail(f"after the refusal the page says {in_use!r} of the picture in use")
     same_as(os.path.join(own_shots, "03.png"), "page 2 after the refusal")
+
+    # PNGs of every kind become byte for byte the files bax frompng makes of them: 16-bit
+    # samples rounded as bax rounds them, grey at every depth, palettes, transparency chunks,
+    # alpha, interlacing.
+    def wave(x, y, top):
+        return (x * 37 + y * 101) * 131 % (top + 1)
+    kinds = [
+        ("16-bit RGB", dict(colour_type=2, depth=16, pixel=lambda x, y: (
+            wave(x, y, 65535), wave(y, x, 65535), x * 1024 + 0x7F))),
+        ("16-bit grey, a transparent grey, interlaced", dict(
+            colour_type=0, depth=16, pixel=lambda x, y: (wave(x, y, 65535) if x % 7 else 0x1234,),
+            transparency=[0x12, 0x34], interlaced=True)),
+        ("16-bit grey and alpha", dict(colour_type=4, depth=16, pixel=lambda x, y: (
+            wave(x, y, 65535), x * 4000 % 65536))),
+        ("16-bit RGBA, interlaced", dict(colour_type=6, depth=16, pixel=lambda x, y: (
+            wave(x, y, 65535), 0x80FF, wave(y, x, 65535), 65535 if y % 3 else 0), interlaced=True)),
+        ("2-bit palette, two entries see-through", dict(
+            colour_type=3, depth=2, pixel=lambda x, y: ((x + y) % 4,),
+            palette=[0, 0, 0, 0xAA, 0, 0, 0x55, 0xFF, 0x55, 0xFF, 0xFF, 0xFF], transparency=[0, 128])),
+        ("1-bit grey", dict(colour_type=0, depth=1, pixel=lambda x, y: ((x ^ y) & 1,))),
+        ("4-bit grey", dict(colour_type=0, depth=4, pixel=lambda x, y: (wave(x, y, 15),))),
+        ("8-bit RGB, a transparent colour, interlaced", dict(
+            colour_type=2, depth=8, pixel=lambda x, y: (0xAA, 0, 0) if x < 9 else (x * 3, y * 9, 77),
+            transparency=[0, 0xAA, 0, 0, 0, 0], interlaced=True)),
+    ]
+    for number, (what, kind) in enumerate(kinds):
+        name = f"kind{number}.png"
+        path = os.path.join(work, name)
+        encode_png(path, 61, 17, **kind)
+        subprocess.run([bax, "frompng", name, f"kind{number}.BAX", "--fits", "HeadlineBlock"],
+                       cwd=work, check=True)
+        pick(path)
+        until(f"the page's answer to the {what} PNG", lambda: name in driver.find_element(
+            By.ID, "in-use").text or driver.find_element(By.ID, "picture-error").text)
+        error = driver.find_element(By.ID, "picture-error").text
+        if error:
+            fail(f"the {what} PNG was refused: {error}")
+        with open(os.path.join(work, f"kind{number}.BAX"), "rb") as f:
+            if download() != f.read():
+                fail(f"the page's image file of the {what} PNG differs from bax frompng's")
 
     # The single file opens from the disk, pictures and all.
     load("file://" + os.path.abspath(single))
     wait_for(1)
     same_as(os.path.join(full_shots, "01.png"), "the single file's first screen")
+    text_as(os.path.join(full_shots, "01.txt"), "the single file's first screen")
     keys("a")
     wait_for(2)
     same_as(os.path.join(full_shots, "02.png"), "the single file's title page")
+    text_as(os.path.join(full_shots, "02.txt"), "the single file's title page")
 
     # On a touch screen the first screen offers an on-screen ESC, which ends the run there.
     driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 1})
@@ -407,5 +586,5 @@ finally:
     driver.quit()
     server.shutdown()
     shutil.rmtree(work, ignore_errors=True)
-print("ok: the page matches the headless run at every wait, takes bursts, taps, own pictures, "
-      "and reports a missing one")
+print("ok: the page matches the headless run's screens and texts at every wait, is used by "
+      "keyboard alone and on a phone, takes bursts, taps, own pictures, and reports a missing one")

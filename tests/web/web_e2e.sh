@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# Builds the web page with ./web.sh --build-only and drives it in headless Chromium
-# (web_e2e.py). Exits 77, which ctest counts as skipped, when the tools are missing.
-# usage: web_e2e.sh SOURCE_DIR KORVANEL BAX
+# Builds the web page with ./web.sh --build-only into WEB_BUILD (a folder of the build tree)
+# and drives it in headless Chromium (web_e2e.py), then in headless Firefox ESR through
+# Marionette (web_firefox.py) where it is installed. Exits 77, which ctest counts as skipped,
+# when the tools for Chromium are missing.
+# usage: web_e2e.sh SOURCE_DIR KORVANEL BAX WEB_BUILD
 set -u
-source_dir=$1 korvanel=$2 bax=$3
+source_dir=$1 korvanel=$2 bax=$3 web_build=$4
 for tool in em++ chromium chromedriver; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 # Debian's python3-selenium is seen by Debian's own python3.
 /usr/bin/python3 -c "import selenium" 2>/dev/null || { echo "skipped: python3-selenium is not installed"; exit 77; }
-"$source_dir/web.sh" --build-only >/dev/null || { echo "FAIL: ./web.sh --build-only"; exit 1; }
-exec /usr/bin/python3 "$(dirname "$0")/web_e2e.py" "$source_dir/build-web/site" \
-  "$source_dir/build-web/single/korvanel.html" "$korvanel" "$bax" "$source_dir/assets"
+"$source_dir/web.sh" --build-only --build-dir "$web_build" >/dev/null ||
+  { echo "FAIL: ./web.sh --build-only --build-dir $web_build"; exit 1; }
+here=$(dirname "$0")
+/usr/bin/python3 "$here/web_e2e.py" "$web_build/site" "$web_build/single/korvanel.html" \
+  "$korvanel" "$bax" "$source_dir/assets" || exit 1
+/usr/bin/python3 "$here/web_firefox.py" "$web_build/site" "$korvanel" "$source_dir/assets"
+status=$?
+[ "$status" = 77 ] && exit 0  # no Firefox here: Chromium alone
+exit "$status"

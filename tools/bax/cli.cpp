@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bax/put.hpp"
 #include "bax/view.hpp"
 #include "front/core/command_line.hpp"
 #include "front/core/standard_output.hpp"
@@ -77,7 +78,8 @@ std::string Footer() {
          "\n" +
          front::Wrapped(
              "Exit codes: 0 done, 1 a file could not be read, converted or written (standard "
-             "output too), 2 bad command line or no window or terminal to view in.");
+             "output too), or the PC refused a put, 2 bad command line or no window or terminal "
+             "to view in.");
 }
 
 std::string BufferNames() {
@@ -450,6 +452,8 @@ int RunBax(int argc, const char* const* argv, std::ostream& out, std::ostream& e
        "                                  [--basic]\n"
        "       bax view FILE [--window | --terminal] [--scale N] [--mode KIND] [the palette "
        "options]\n"
+       "       bax put BACKGROUND PICTURE --at X,Y [--action ACTION]... OUT.png [--basic]\n"
+       "       bax put --screen N PICTURE --at X,Y [--action ACTION]... OUT.png [--basic]\n"
        "       bax COMMAND --help\n"
        "       bax -h | --help | -V | --version\n",
        "bax: reads, makes and checks BSAVE image files (.BAX): GET blocks and screen dumps "
@@ -543,6 +547,9 @@ int RunBax(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                              "Shows an image file's picture as its program shows it, " +
                                  std::string(front::kWhereShown) + ", until a key is pressed."));
 
+  CLI::App* put = AddPutCommand(app);
+  front::SetHelp(*put, CommandHelp(std::string(kPutUsage), PutAbout()));
+
   // The help for a bad command line: of the command given, else bax's own.
   const auto refuse = [&](const std::string& problem) {
     const CLI::App* command = GivenCommand(app);
@@ -553,8 +560,13 @@ int RunBax(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   };
   const std::string first = argc > 1 ? argv[1] : "";
   if (!first.empty() && first[0] != '-' && first != "info" && first != "topng" &&
-      first != "frompng" && first != "view")
-    return refuse("no command " + first + "; the commands are info, topng, frompng and view");
+      first != "frompng" && first != "view" && first != "put")
+    return refuse("no command " + first + "; the commands are info, topng, frompng, view and put");
+  // put reads its own words: each picture's options follow it.
+  const auto put_words = [&](int from) {
+    return std::vector<std::string>(argv + from, argv + argc);
+  };
+  if (first == "put") return RunPut(put_words(2), *put, out, err);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -579,7 +591,11 @@ int RunBax(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     }
     return 0;
   }
-  if (GivenCommand(app) == nullptr) return refuse("give a command: info, topng, frompng or view");
+  if (GivenCommand(app) == nullptr)
+    return refuse("give a command: info, topng, frompng, view or put");
+  if (put->parsed())
+    for (int i = 1; i < argc; ++i)
+      if (std::string_view(argv[i]) == "put") return RunPut(put_words(i + 1), *put, out, err);
   if (info->parsed() && c.info_files.empty()) return refuse("info takes one or more image files");
   if (frompng->parsed() && (c.frompng_in.empty() || c.frompng_out.empty()))
     return refuse("frompng takes IN.png and OUT.BAX");

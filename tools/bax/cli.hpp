@@ -1,4 +1,4 @@
-// The bax command line: info, topng, frompng and view.
+// The bax command line: info, topng, frompng, view and put.
 #pragma once
 
 #include <ostream>
@@ -6,7 +6,8 @@
 namespace korvanel::bax {
 
 // Runs one command; returns the exit code: 0 done, 1 a file could not be read, converted or
-// written, 2 a bad command line. Every error is one line on err; warnings too.
+// written (or the PC refused a put), 2 a bad command line. Every error is one line on err; warnings
+// too.
 int RunBax(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
 }  // namespace korvanel::bax

@@ -87,7 +87,8 @@ std::unique_ptr<CLI::App> MakeCommandLine(Given& g) {
   g.shots_option = app->add_option("--shots", g.shots,
                                    "write DIR/01.png, 02.png, ... as each key wait begins (the "
                                    "notice's wait is 01) and DIR/end.png as the program ends: "
-                                   "640x350, 16 palette colours")
+                                   "640x350, 16 palette colours; beside each its text "
+                                   "(01.txt, ..., end.txt)")
                        ->option_text("DIR")
                        ->check(AnyName("a folder"));
   g.shots_aspect_option =

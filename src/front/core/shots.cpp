@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "front/core/frame.hpp"
+#include "front/core/screen_text.hpp"
 #include "image/bsave_file.hpp"
 #include "image/output_file.hpp"
 #include "image/png_io.hpp"
@@ -46,16 +47,29 @@ std::vector<std::uint8_t> EncodeScreenPng(const pc::ScreenView& view, std::strin
   }
 }
 
+namespace {
+
+std::string WriteWhole(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  image::OutputFile file;
+  std::string error = file.Open(path);
+  if (error.empty()) error = file.Write(bytes);
+  if (error.empty()) error = file.Commit();
+  return error;
+}
+
+}  // namespace
+
 std::string WriteScreenPng(const pc::ScreenView& view, const std::filesystem::path& path,
                            ShotShape shape) {
   std::string error;
   const std::vector<std::uint8_t> bytes = EncodeScreenPng(view, error, shape);
   if (!error.empty()) return path.string() + ": " + error;
-  image::OutputFile file;
-  error = file.Open(path);
-  if (error.empty()) error = file.Write(bytes);
-  if (error.empty()) error = file.Commit();
-  return error;
+  return WriteWhole(path, bytes);
+}
+
+std::string WriteScreenText(const pc::ScreenView& view, const std::filesystem::path& path) {
+  const std::string text = ScreenText(view);
+  return WriteWhole(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
 std::string MakeShotsFolder(const std::filesystem::path& dir) {
@@ -75,17 +89,19 @@ std::string MakeShotsFolder(const std::filesystem::path& dir) {
 void ShotSeries::WaitBegins(pc::HostLink& pc) {
   ++waits_seen_;
   char name[16];
-  std::snprintf(name, sizeof name, "%02d.png", waits_seen_);
+  std::snprintf(name, sizeof name, "%02d", waits_seen_);
   Shot(pc, name);
 }
 
 void ShotSeries::ProgramEnds(pc::HostLink& pc) {
-  Shot(pc, "end.png");
+  Shot(pc, "end");
 }
 
 void ShotSeries::Shot(pc::HostLink& pc, const std::string& name) {
   if (!dir_) return;
-  const std::string error = WriteScreenPng(pc.Screen(), *dir_ / name, shape_);
+  const pc::ScreenView view = pc.Screen();
+  std::string error = WriteScreenPng(view, *dir_ / (name + ".png"), shape_);
+  if (error.empty()) error = WriteScreenText(view, *dir_ / (name + ".txt"));
   if (!error.empty()) {
     std::fprintf(stderr, "korvanel: %s\n", error.c_str());
     throw pc::ProgramEnd{2};

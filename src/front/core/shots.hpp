@@ -1,7 +1,8 @@
 // Shots: the screen as PNG files, DIR/01.png, 02.png, ... as each key wait begins and
-// DIR/end.png as the program ends, the same in every frontend. A shot is a PNG of 16
-// palette colours, 4 bits a pixel: the screen's colour numbers, each palette entry the
-// colour its palette register shows.
+// DIR/end.png as the program ends, the same in every frontend, each with the screen's text
+// beside it (DIR/01.txt, ..., DIR/end.txt). A shot is a PNG of 16 palette colours, 4 bits a
+// pixel: the screen's colour numbers, each palette entry the colour its palette register
+// shows.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +52,9 @@ std::vector<std::uint8_t> EncodeScreenPng(const pc::ScreenView& view, std::strin
 // the file and the reason.
 std::string WriteScreenPng(const pc::ScreenView& view, const std::filesystem::path& path,
                            ShotShape shape = ShotShape::kSquare);
+
+// Writes the screen's text (ScreenText) as an output file does, with the same answer.
+std::string WriteScreenText(const pc::ScreenView& view, const std::filesystem::path& path);
 
 // Makes the folder the shots go into, with the folders above it; returns an empty string, or
 // why it cannot be had (the system's words, or "not a folder").

@@ -40,8 +40,9 @@ constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP,
 
 // What the signal handlers need, kept where they reach it without locks or allocation.
 struct Taken {
-  bool owned = false;                // a RawTerminal exists
-  volatile sig_atomic_t active = 0;  // the terminal is taken and not yet given back
+  bool owned = false;                 // a RawTerminal exists
+  volatile sig_atomic_t active = 0;   // the terminal is taken and not yet given back
+  volatile sig_atomic_t stopped = 0;  // given back for a stop, to be taken again on continue
   volatile sig_atomic_t reset = kNothing;
   volatile sig_atomic_t resized = 1;
   termios original{};
@@ -90,6 +91,76 @@ void OnEndingSignal(int number) {
   errno = saved_errno;
 }
 
+// The settings for raw keys: no line editing, no echo, and Ctrl+C, Ctrl+Z, Ctrl+S and Ctrl+Q
+// as keys. Safe in a signal handler.
+termios Raw(termios settings) {
+  settings.c_iflag &=
+      static_cast<tcflag_t>(~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON));
+  settings.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
+  settings.c_cflag |= CS8;
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  return settings;
+}
+
+// What taking the screen writes, by what giving it back undoes.
+void WriteEnterScreen(int fd, sig_atomic_t reset) {
+  WriteSoon(fd, kEnterScreen);
+  if (reset == kScreenAndKeyboard) WriteSoon(fd, kKittyKeyboard);
+}
+
+// A stop (Ctrl+Z where the terminal sends it, or SIGTSTP from elsewhere): the terminal is given
+// back, as the shell that takes it over expects, and the process stops as the signal would
+// have stopped it. Continued, it takes the terminal again (OnContinue).
+void OnStop(int number) {
+  const int saved_errno = errno;
+  // The rest of the job (the shell's subshell, say) may stop first, and the shell then take the
+  // terminal, which would stop us for touching it from the background before we are done:
+  // SIGTTOU is held back meanwhile, so the terminal is given back all the same.
+  sigset_t background, before;
+  sigemptyset(&background);
+  sigaddset(&background, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &background, &before);
+  if (g_taken.active) {
+    g_taken.stopped = 1;
+    GiveBackNow();
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction ours {};
+  sigaction(number, &stop, &ours);
+  sigset_t unblocked;
+  sigemptyset(&unblocked);
+  sigaddset(&unblocked, number);
+  sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
+  raise(number);
+  // Here again after SIGCONT.
+  sigaction(number, &ours, nullptr);
+  errno = saved_errno;
+}
+
+// After a stop: the terminal taken again as it is now (the shell may have changed its
+// settings meanwhile), its screen entered again and everything drawn anew, as after a resize.
+void OnContinue(int) {
+  const int saved_errno = errno;
+  if (g_taken.stopped) {
+    g_taken.stopped = 0;
+    termios now{};
+    if (tcgetattr(STDIN_FILENO, &now) == 0) g_taken.original = now;
+    const termios raw = Raw(g_taken.original);
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    g_taken.active = 1;
+    if (g_taken.reset != kNothing) WriteEnterScreen(g_taken.output, g_taken.reset);
+    g_taken.resized = 1;
+    const char byte = 0;
+    ssize_t ignored = write(g_taken.wake[1], &byte, 1);
+    (void)ignored;
+  }
+  errno = saved_errno;
+}
+
 void OnResize(int) {
   const int saved_errno = errno;
   g_taken.resized = 1;
@@ -115,6 +186,8 @@ void InstallHandlers() {
   for (const int number : kEndingSignals) Handle(number, OnEndingSignal, 0);
   for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) Handle(number, OnEndingSignal, 0);
   Handle(SIGWINCH, OnResize, SA_RESTART);
+  Handle(SIGTSTP, OnStop, SA_RESTART);
+  Handle(SIGCONT, OnContinue, SA_RESTART);
 }
 
 void RemoveHandlers() {
@@ -166,13 +239,7 @@ std::unique_ptr<RawTerminal> RawTerminal::Take(std::string& error) {
   InstallHandlers();
   g_taken.active = 1;
 
-  termios raw = original;
-  raw.c_iflag &=
-      static_cast<tcflag_t>(~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON));
-  raw.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
-  raw.c_cflag |= CS8;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
+  const termios raw = Raw(original);
   if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
     error = std::string("cannot set the terminal to raw keys: ") + std::strerror(errno);
     return nullptr;
@@ -193,9 +260,9 @@ RawTerminal::~RawTerminal() {
 }
 
 void RawTerminal::EnterScreen(bool kitty_keyboard) {
-  g_taken.reset = kitty_keyboard ? kScreenAndKeyboard : kScreen;
   std::string start(kEnterScreen);
   if (kitty_keyboard) start += kKittyKeyboard;
+  g_taken.reset = kitty_keyboard ? kScreenAndKeyboard : kScreen;
   Write(start);
 }
 

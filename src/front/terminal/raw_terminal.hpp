@@ -2,9 +2,10 @@
 // own (the alternate screen, the cursor hidden, no line wrap, and kitty's keyboard flags
 // where asked for). Given back as it was on every way out: the normal end, an error, the
 // terminal closing, and every signal whose default action ends the process, after which the
-// signal still ends it. Also here: the resize signal, a wait that sleeps until the keyboard
-// sends something, and a writer that keeps reading the keyboard while a large frame goes out.
-// One terminal at a time: the signal handlers reach it through static state.
+// signal still ends it. A stop (SIGTSTP) gives it back too before the process stops, and the
+// process takes it again when continued. Also here: the resize signal, a wait that sleeps until the
+// keyboard sends something, and a writer that keeps reading the keyboard while a large frame goes
+// out. One terminal at a time: the signal handlers reach it through static state.
 #pragma once
 
 #include <chrono>
@@ -26,7 +27,8 @@ class RawTerminal {
 
   // Takes the terminal on standard input and output: raw keys (no line editing, no echo, and
   // Ctrl+C, Ctrl+Z, Ctrl+S and Ctrl+Q as keys) and a handler on every signal whose default
-  // action ends the process, except those ignored at start, which stay ignored. Nothing,
+  // action ends the process, and on the stop and continue signals, except those ignored at
+  // start, which stay ignored. Nothing,
   // with a one-line reason, when they are not a terminal or it is taken already.
   static std::unique_ptr<RawTerminal> Take(std::string& error);
   // Gives the terminal back if that is not done yet, and puts the signals' handling back.
@@ -50,7 +52,8 @@ class RawTerminal {
   // keyboard has gone: the terminal closed.
   Woken Wait(std::optional<Clock::time_point> deadline);
   std::string TakeInput();
-  // Whether the terminal was resized since the last call; true at the first.
+  // Whether the terminal was resized (or taken again after a stop, its screen cleared) since
+  // the last call; true at the first.
   bool TakeResized();
   std::optional<TerminalSize> Size() const;
 

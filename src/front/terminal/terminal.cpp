@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <unordered_map>
 
 #include "pc/program_end.hpp"
 #include "pc/text_screen.hpp"
@@ -24,8 +25,14 @@ constexpr auto kEscapeWait = std::chrono::milliseconds(40);
 constexpr auto kQueryWait = std::chrono::milliseconds(300);
 // The PC's screen is 80x25 cells; one row of it may be left out.
 constexpr int kNeededColumns = 80, kNeededRows = 24;
-// A cell's size in pixels when the terminal does not say.
-constexpr int kCellWidth = 10, kCellHeight = 20;
+// A cell's size in pixels when the terminal does not say, and the largest it may say.
+constexpr int kCellWidth = 10, kCellHeight = 20, kLargestCell = 512;
+// The kitty image the picture is.
+constexpr int kKittyImageId = 31;
+// Changed rows at most this far apart go out as one part: less than a text row.
+constexpr int kJoinedRows = 8;
+// A sixel image of one pixel of no colour: it shows nothing.
+constexpr std::string_view kEmptySixel = "\x1bP9;1;0q\"1;1;1;1#0?\x1b\\";
 
 bool EnvContains(const char* name, std::string_view part) {
   const char* value = std::getenv(name);
@@ -71,6 +78,8 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(const TerminalOptions& options,
   if (!plain_console) {
     const std::string graphics_query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
     queries += tmux ? ThroughTmux(graphics_query) : graphics_query;
+    // Which terminal it is, and the largest sixel image it shows.
+    queries += "\x1b[>0q\x1b[?2;1;0S";
   }
   queries += "\x1b[c";
   terminal->Write(queries);
@@ -97,8 +106,19 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(const TerminalOptions& options,
           abilities.kitty_graphics = reply.text == "OK";
           break;
         case TerminalReply::Kind::kCellSize:
-          abilities.cell_height = reply.numbers[0];
-          abilities.cell_width = reply.numbers[1];
+          // A cell of more pixels than any font's is no answer.
+          if (reply.numbers[0] <= kLargestCell && reply.numbers[1] <= kLargestCell) {
+            abilities.cell_height = reply.numbers[0];
+            abilities.cell_width = reply.numbers[1];
+          }
+          break;
+        case TerminalReply::Kind::kGraphicsSize:
+          abilities.sixel_width = reply.numbers[0];
+          abilities.sixel_height = reply.numbers[1];
+          break;
+        case TerminalReply::Kind::kVersion:
+          abilities.xterm = reply.text.starts_with("XTerm(");
+          abilities.kitty = reply.text.starts_with("kitty(");
           break;
         default:
           break;
@@ -123,8 +143,8 @@ TerminalHost::TerminalHost(std::unique_ptr<RawTerminal> terminal, const Terminal
                  : ColourDepth::k256),
       input_(std::move(input)),
       painter_(graphics_ != TerminalGraphics::kText),
-      pictures_(graphics_, std::getenv("TMUX") != nullptr),
-      shots_(options.shots) {}
+      shots_(options.shots),
+      tmux_(std::getenv("TMUX") != nullptr) {}
 
 TerminalHost::~TerminalHost() {
   if (!given_back_) {
@@ -154,6 +174,13 @@ void TerminalHost::TakeInput() {
 bool TerminalHost::Deliver(pc::HostLink& pc) {
   for (const TerminalReply& reply : input_.TakeReplies())
     if (reply.kind == TerminalReply::Kind::kFocusOut) pc.ReleaseKeys();
+  if (hint_shown_) {
+    // The page cannot be seen, so no key answers it: the PC gets none until it can, but ESC
+    // ends the program, as the hint says.
+    for (const pc::KeyEvent& key : input_.TakeKeys())
+      if (key.down && key.scan == pc::scan::kEscape && !key.extended) throw pc::ProgramEnd{0};
+    return false;
+  }
   for (const pc::KeyEvent& key : input_.TakeKeys()) queued_.push_back(key);
   // Keys that came while a slow frame was written arrive together; they go to the PC as its
   // BIOS buffer has room for them, as if typed while the program took them.
@@ -219,13 +246,7 @@ void TerminalHost::ShowFrame(std::optional<ConstRgbFrame> frame) {
 void TerminalHost::Present(pc::HostLink& pc) {
   bool full = false;
   if (terminal_->TakeResized()) {
-    if (const auto size = terminal_->Size()) {
-      size_ = *size;
-      if (abilities_.cell_width == 0 && size->pixel_width > 0 && size->pixel_height > 0) {
-        abilities_.cell_width = size->pixel_width / size->columns;
-        abilities_.cell_height = size->pixel_height / size->rows;
-      }
-    }
+    if (const auto size = terminal_->Size()) size_ = *size;
     full = shown_generation_.has_value();
   }
   const pc::ScreenView view = pc.Screen();
@@ -234,7 +255,12 @@ void TerminalHost::Present(pc::HostLink& pc) {
   if (size_.columns < kNeededColumns || size_.rows < kNeededRows) {
     // Too small for the page: a hint in place of a page cut off, until it grows.
     shown_generation_ = view.generation;
-    if (!hint_shown_ || full) ShowSizeHint();
+    if (!hint_shown_ || full) {
+      // Keys held down now would stay down on the PC while none reach it.
+      if (!hint_shown_) pc.ReleaseKeys();
+      queued_.clear();
+      ShowSizeHint();
+    }
     return;
   }
   if (!changed && !full) return;
@@ -259,11 +285,16 @@ void TerminalHost::Present(pc::HostLink& pc) {
 void TerminalHost::ShowCells(const pc::ScreenView& view, std::string out) {
   if (picture_shown_) {
     // Back from a picture to cells: the picture goes first.
-    out += pictures_.Remove() + "\x1b[0m\x1b[2J";
+    out += RemovePicture() + "\x1b[0m\x1b[2J";
     shown_.reset();
     picture_shown_ = false;
   }
-  TermGrid grid = frame_ ? painter_.PaintFrame(*frame_) : painter_.Paint(view);
+  // Mosaics in a terminal with room for the page more than once over, in finer cells.
+  int scale = 1;
+  const int page_rows = frame_ ? kFrameHeight / 14 : kFrameHeight / std::max(1, view.font_height);
+  if ((view.graphics || frame_) && graphics_ == TerminalGraphics::kMosaic)
+    scale = std::max(1, std::min(size_.columns / (kFrameWidth / 8), size_.rows / page_rows));
+  TermGrid grid = frame_ ? painter_.PaintFrame(*frame_, scale) : painter_.Paint(view, scale);
   const bool cursor = !frame_ && !view.graphics && view.text->cursor_shape().visible();
   const PageLayout layout =
       LayOutPage(grid, size_.columns, size_.rows, cursor ? view.text->cursor_row() : -1);
@@ -284,11 +315,12 @@ void TerminalHost::ShowCells(const pc::ScreenView& view, std::string out) {
 void TerminalHost::ShowSizeHint() {
   char size[32];
   std::snprintf(size, sizeof size, "%dx%d", size_.columns, size_.rows);
-  std::string hint = std::string("The terminal is ") + size + ": it needs at least 80x24.";
+  std::string hint =
+      std::string("The terminal is ") + size + ": it needs at least 80x24 (ESC quits).";
   if (static_cast<int>(hint.size()) > size_.columns) hint = std::string(size) + ", needs 80x24";
   hint.resize(std::min(hint.size(), static_cast<std::size_t>(size_.columns)));
   std::string out;
-  if (picture_shown_) out += pictures_.Remove();
+  if (picture_shown_) out += RemovePicture();
   // Line wrap is off, so not even a 1x1 terminal scrolls.
   out += "\x1b[0m\x1b[?25l\x1b[2J\x1b[H" + hint;
   terminal_->Write(out);
@@ -297,37 +329,185 @@ void TerminalHost::ShowSizeHint() {
   hint_shown_ = true;
 }
 
-void TerminalHost::ShowPicture(const pc::ScreenView& view, bool again) {
-  rgb_.resize(kFramePixels * 3);
-  if (frame_)
-    std::copy(frame_->begin(), frame_->end(), rgb_.begin());
-  else
-    ConvertFrame(view, std::span<std::uint8_t, kFramePixels * 3>(rgb_.data(), rgb_.size()));
-  PictureCells cells;
-  cells.cell_width = abilities_.cell_width > 0 ? abilities_.cell_width : kCellWidth;
-  cells.cell_height = abilities_.cell_height > 0 ? abilities_.cell_height : kCellHeight;
-  // The 4:3 picture in as many cells as fit, leaving the last row free so that nothing
-  // scrolls.
-  cells.columns = std::min(size_.columns, 80);
-  cells.rows =
-      (cells.columns * cells.cell_width * 3 / 4 + cells.cell_height - 1) / cells.cell_height;
-  if (cells.rows > size_.rows - 1) {
-    cells.rows = std::max(1, size_.rows - 1);
-    cells.columns = std::min(
-        size_.columns, std::max(1, cells.rows * cells.cell_height * 4 / 3 / cells.cell_width));
-  }
-  // A picture goes out only when it differs from the one the terminal shows.
-  if (!again && picture_shown_ && rgb_ == shown_rgb_ && cells == shown_cells_) return;
-  shown_rgb_ = rgb_;
-  shown_cells_ = cells;
+std::string TerminalHost::RemovePicture() const {
+  // Sixels are cells the terminal clears like any others.
+  if (graphics_ != TerminalGraphics::kKitty) return {};
+  return tmux_ ? ThroughTmux(kKittyDeleteAll) : std::string(kKittyDeleteAll);
+}
 
-  // In the middle of the terminal, above its last row.
-  const int top = std::max(0, (size_.rows - 1 - cells.rows) / 2);
-  const int left = std::max(0, (size_.columns - cells.columns) / 2);
-  terminal_->Write("\x1b[?25l" + CursorTo(top, left) +
-                   pictures_.Show(rgb_, kFrameWidth, kFrameHeight, cells));
+IndexedPicture TerminalHost::ScreenPicture(const pc::ScreenView& view) {
+  IndexedPicture picture;
+  if (frame_) {
+    // A frame's colours as a palette of its own; it has at most the 256 of a picture's mode,
+    // and any past that are shown as the nearest of those.
+    palette_.clear();
+    std::unordered_map<std::uint32_t, std::uint8_t> index;
+    numbers_.resize(kFramePixels);
+    for (std::size_t i = 0; i < kFramePixels; ++i) {
+      const Rgb c{(*frame_)[i * 3], (*frame_)[i * 3 + 1], (*frame_)[i * 3 + 2]};
+      const std::uint32_t key = static_cast<std::uint32_t>(c.r << 16 | c.g << 8 | c.b);
+      auto found = index.find(key);
+      if (found == index.end()) {
+        std::uint8_t n = 0;
+        if (palette_.size() < 256) {
+          n = static_cast<std::uint8_t>(palette_.size());
+          palette_.push_back(c);
+        } else {
+          int best = 1 << 30;
+          for (std::size_t p = 0; p < palette_.size(); ++p) {
+            const int dr = palette_[p].r - c.r, dg = palette_[p].g - c.g, db = palette_[p].b - c.b;
+            if (dr * dr + dg * dg + db * db < best) {
+              best = dr * dr + dg * dg + db * db;
+              n = static_cast<std::uint8_t>(p);
+            }
+          }
+        }
+        found = index.emplace(key, n).first;
+      }
+      numbers_[i] = found->second;
+    }
+    picture.width = kFrameWidth;
+    picture.height = kFrameHeight;
+  } else {
+    numbers_.resize(kFramePixels);
+    RenderColourNumbers(view, std::span<std::uint8_t, kFramePixels>(numbers_.data(), kFramePixels));
+    palette_.resize(16);
+    for (std::size_t i = 0; i < 16; ++i) palette_[i] = EgaColour(view.palette[i]);
+    picture.width = kFrameWidth;
+    picture.height = kFrameHeight;
+  }
+  picture.pixels = numbers_;
+  picture.palette = palette_;
+  return picture;
+}
+
+void TerminalHost::ShowPicture(const pc::ScreenView& view, bool again) {
+  const IndexedPicture picture = ScreenPicture(view);
+  const bool sixel = graphics_ == TerminalGraphics::kSixel;
+  // A cell's pixels as the terminal's size says them now (after a change of font too), else
+  // as it answered at start.
+  int cell_width = abilities_.cell_width > 0 ? abilities_.cell_width : kCellWidth;
+  int cell_height = abilities_.cell_height > 0 ? abilities_.cell_height : kCellHeight;
+  if (size_.pixel_width >= size_.columns && size_.pixel_height >= size_.rows &&
+      size_.pixel_width / size_.columns <= kLargestCell &&
+      size_.pixel_height / size_.rows <= kLargestCell) {
+    cell_width = size_.pixel_width / size_.columns;
+    cell_height = size_.pixel_height / size_.rows;
+  }
+  // A sixel image reaching the last row would scroll the screen, so that row stays free; in
+  // xterm so does the row above the picture, where its change images begin (SixelUpdate).
+  const PicturePlace place =
+      sixel ? PlacePicture(size_.columns, size_.rows, cell_width, cell_height,
+                           abilities_.xterm ? 1 : 0, 1, abilities_.sixel_width,
+                           abilities_.sixel_height)
+            : PlacePicture(size_.columns, size_.rows, cell_width, cell_height, 0, 0);
+  if (place.width <= 0) return;
+  const bool whole =
+      again || !picture_shown_ || place != place_ || picture.width != shown_width_ ||
+      picture.height != shown_height_ ||
+      !std::equal(palette_.begin(), palette_.end(), shown_palette_.begin(), shown_palette_.end());
+  std::vector<RowSpan> changed;
+  if (!whole) {
+    // Only what changed goes out again.
+    changed = ChangedRows(shown_numbers_, numbers_, picture.width, picture.height);
+    if (std::all_of(changed.begin(), changed.end(), [](const RowSpan& r) { return r.empty(); }))
+      return;
+  }
+  place_ = place;
+  std::string out = "\x1b[?25l";
+  if (sixel) {
+    out += SixelUpdate(picture, changed);
+  } else if (whole || !abilities_.kitty) {
+    // Other terminals of kitty's protocol may not take a part into a shown image.
+    out += RemovePicture() + CursorTo(place.top, place.left);
+    out += tmux_ ? ThroughTmux(KittyImage(picture, place, kKittyImageId))
+                 : KittyImage(picture, place, kKittyImageId);
+  } else {
+    for (const PicturePart& part : ChangedParts(changed, kJoinedRows)) {
+      const std::string update =
+          KittyPart(picture, place, PartShowing(picture, place, part, false), kKittyImageId);
+      out += tmux_ ? ThroughTmux(update) : update;
+    }
+  }
+  terminal_->Write(out);
+  shown_numbers_ = numbers_;
+  shown_palette_ = palette_;
+  shown_width_ = picture.width;
+  shown_height_ = picture.height;
   picture_shown_ = true;
   picture_sent_ = true;
+}
+
+std::string TerminalHost::SixelUpdate(const IndexedPicture& picture,
+                                      std::span<const RowSpan> changed) {
+  const PicturePlace& place = place_;
+  const PicturePart all{0, 0, place.width, place.height};
+  auto whole = [&] {
+    std::string image = CursorTo(place.top, place.left) + SixelImage(picture, place, all);
+    whole_bytes_ = image.size();
+    return image;
+  };
+  std::string out;
+  if (!abilities_.xterm) {
+    // The whole picture, or each changed band as an image over its cells, unless that is
+    // more than the whole would be.
+    if (changed.empty()) return whole();
+    std::vector<PicturePart> parts;
+    for (const PicturePart& part : ChangedParts(changed, kJoinedRows))
+      parts.push_back(PartShowing(picture, place, part, true));
+    JoinOverlapping(parts);
+    for (const PicturePart& part : parts)
+      out +=
+          CursorTo(place.top + part.y / place.cell_height, place.left + part.x / place.cell_width) +
+          SixelImage(picture, place, part);
+    return out.size() < whole_bytes_ ? out : whole();
+  }
+  // xterm keeps every image as a layer of its own and frees none (SixelLayers). So the
+  // changes go out as one image of everything that changed since the whole picture did,
+  // beginning a row above the picture: those images take the place of one another, or of the
+  // empty ones put there at first, and never of the whole picture below them. Once that image
+  // would be more than half the whole picture, the whole picture goes out again.
+  if (!changed.empty() && layers_.Next() != whole_layer_) {
+    dirty_rows_.resize(changed.size());
+    for (std::size_t y = 0; y < changed.size(); ++y) {
+      RowSpan& row = dirty_rows_[y];
+      if (!changed[y].empty())
+        row = row.empty()
+                  ? changed[y]
+                  : RowSpan{std::min(row.from, changed[y].from), std::max(row.to, changed[y].to)};
+    }
+    PicturePart bounds;
+    const std::vector<RowSpan> spans = ShownSpans(picture, place, dirty_rows_, bounds);
+    if (spans.empty()) return {};
+    out = CursorTo(place.top - 1, place.left + bounds.x / place.cell_width) +
+          SixelImage(picture, place, bounds, place.cell_height + bounds.y, spans);
+    if (out.size() * 2 < whole_bytes_) {
+      layers_.Add(place.top - 1);
+      return out;
+    }
+  }
+  out.clear();
+  if (!layers_taken_) {
+    // Layers xterm kept from before (an earlier run's, another program's pictures) are taken
+    // first by images lower than them, at the bottom; then all but one of those by the empty
+    // images a row above the picture.
+    layers_taken_ = true;
+    const int bottom = std::max(place.top, size_.rows - 2);
+    for (int i = 0; i < SixelLayers::kLayers; ++i) {
+      out += CursorTo(bottom, 0);
+      out += kEmptySixel;
+      layers_.Add(bottom);
+    }
+    for (int i = 1; i < SixelLayers::kLayers; ++i) {
+      out += CursorTo(place.top - 1, place.left);
+      out += kEmptySixel;
+      layers_.Add(place.top - 1);
+    }
+  }
+  out += whole();
+  whole_layer_ = layers_.Add(place.top);
+  dirty_rows_.assign(static_cast<std::size_t>(picture.height), {});
+  return out;
 }
 
 }  // namespace korvanel::front

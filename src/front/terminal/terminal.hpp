@@ -1,8 +1,10 @@
 // The terminal frontend: the PC's screen as the terminal's own text and colours, mosaics or
 // pixels for the graphics pages, on a screen of its own, and the terminal's keyboard read raw
 // as the PC's. What the terminal can do is asked at start, each answer awaited only briefly.
-// A larger terminal shows the page in its middle; one of 80x24 leaves out a row without text.
-// The terminal is given back as it was on every way out (see raw_terminal.hpp).
+// A larger terminal shows the page in its middle (pictures and mosaics as large as it has room
+// for); one of 80x24 leaves out a row without text; a smaller one shows a line saying so, and
+// no key reaches the PC meanwhile. The terminal is given back as it was on every way out and
+// on a stop (see raw_terminal.hpp).
 #pragma once
 
 #include <cstdint>
@@ -34,7 +36,10 @@ struct TerminalAbilities {
   bool sixel = false;
   bool kitty_graphics = false;
   bool kitty_keyboard = false;
-  int cell_width = 0, cell_height = 0;  // in pixels; 0 when unknown
+  int cell_width = 0, cell_height = 0;    // in pixels; 0 when unknown
+  int sixel_width = 0, sixel_height = 0;  // the largest sixel image; 0 when unknown
+  bool xterm = false;                     // it said it is xterm
+  bool kitty = false;                     // it said it is kitty
 };
 
 // The graphics the terminal shows: forced, else pixels where the terminal has them, else a
@@ -79,6 +84,13 @@ class TerminalHost final : public ScreenHost {
   void ShowCells(const pc::ScreenView& view, std::string out);
   // The picture in sixels or kitty's; `again` when the terminal lost what it showed.
   void ShowPicture(const pc::ScreenView& view, bool again);
+  // The picture as sixels: whole (no rows changed), or what changed in each of its rows since
+  // the picture was shown.
+  std::string SixelUpdate(const IndexedPicture& picture, std::span<const RowSpan> changed);
+  // The picture the screen shows, as colour numbers (in numbers_ and palette_).
+  IndexedPicture ScreenPicture(const pc::ScreenView& view);
+  // What takes a shown picture away.
+  std::string RemovePicture() const;
   // In a terminal smaller than 80x24: one line saying so, in place of the screen.
   void ShowSizeHint();
   void GiveBack();
@@ -91,7 +103,6 @@ class TerminalHost final : public ScreenHost {
   TerminalInput input_;
   std::deque<pc::KeyEvent> queued_;  // read, not yet taken by the PC
   CellPainter painter_;
-  PictureWriter pictures_;
   ShotSeries shots_;
   TerminalSize size_{80, 25};
   std::optional<std::uint64_t> shown_generation_;
@@ -102,9 +113,20 @@ class TerminalHost final : public ScreenHost {
   bool hint_shown_ = false;
   bool picture_shown_ = false;
   bool picture_sent_ = false;  // a picture went out during the run
-  std::vector<std::uint8_t> rgb_;
-  std::vector<std::uint8_t> shown_rgb_;  // the picture the terminal shows
-  PictureCells shown_cells_;
+  bool tmux_ = false;
+  // The picture the terminal shows: its colour numbers and colours, and where it is.
+  std::vector<std::uint8_t> numbers_, shown_numbers_;
+  std::vector<Rgb> palette_, shown_palette_;
+  int shown_width_ = 0, shown_height_ = 0;
+  PicturePlace place_;
+  // In xterm: the layers its sixel images went to, the one with the whole picture, whether
+  // the layers it kept from before were taken, and what changed in each of the picture's rows
+  // (in the screen's pixels) since the whole picture went out.
+  SixelLayers layers_;
+  int whole_layer_ = -1;
+  bool layers_taken_ = false;
+  std::vector<RowSpan> dirty_rows_;
+  std::size_t whole_bytes_ = 0;  // what the whole picture took the last time it went out
   bool given_back_ = false;
 };
 

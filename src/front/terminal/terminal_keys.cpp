@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "front/terminal/cp437.hpp"
+#include "front/core/cp437.hpp"
 
 namespace korvanel::front {
 
@@ -234,6 +234,9 @@ std::size_t TerminalInput::ParseOne(std::string_view in, bool final) {
                                 semicolon == std::string::npos
                                     ? std::string()
                                     : std::string(body.substr(semicolon + 1))});
+          } else if (next == 'P' && i >= 4 && in.substr(2, 2) == ">|") {
+            replies_.push_back(
+                {TerminalReply::Kind::kVersion, {}, std::string(in.substr(4, i - 4))});
           }
           return bel ? i + 1 : i + 2;
         }
@@ -316,6 +319,12 @@ std::size_t TerminalInput::ParseCsi(std::string_view in) {
     TerminalReply reply{TerminalReply::Kind::kDeviceAttributes, {}, {}};
     for (const auto& f : fields) reply.numbers.push_back(f[0]);
     replies_.push_back(std::move(reply));
+    return used;
+  }
+  if (prefix == '?' && final == 'S') {
+    if (field(0, 0, 0) == 2 && field(1, 0, -1) == 0)
+      replies_.push_back(
+          {TerminalReply::Kind::kGraphicsSize, {field(2, 0, 0), field(3, 0, 0)}, {}});
     return used;
   }
   if (prefix == '?' && final == 'u') {

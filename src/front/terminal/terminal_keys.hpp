@@ -22,12 +22,14 @@ struct TerminalReply {
     kKittyKeyboard,     // CSI ? flags u: the kitty keyboard protocol is there
     kKittyGraphics,     // APC G ... ST: an answer of the kitty graphics protocol
     kCellSize,          // CSI 6 ; height ; width t
+    kGraphicsSize,      // CSI ? 2 ; 0 ; width ; height S: the largest sixel image
+    kVersion,           // DCS > | name and version ST
     kFocusIn,
     kFocusOut,
   };
   Kind kind;
-  std::vector<int> numbers;  // the parameters (device attributes, cell size)
-  std::string text;          // the kitty graphics answer's text ("OK" or an error)
+  std::vector<int> numbers;  // the parameters (device attributes, cell size, sixel size)
+  std::string text;          // the kitty graphics answer's text ("OK" or an error), the version
 };
 
 class TerminalInput {

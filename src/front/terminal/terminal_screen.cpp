@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <tuple>
+#include <utility>
+#include <vector>
 
-#include "front/terminal/cp437.hpp"
+#include "front/core/cp437.hpp"
 #include "pc/text_screen.hpp"
 
 namespace korvanel::front {
@@ -57,7 +60,7 @@ struct CellPainter::Chafa {
   ChafaSymbolMap* symbols = nullptr;
   ChafaCanvasConfig* config = nullptr;
   ChafaCanvas* canvas = nullptr;
-  int rows = 0;
+  int rows = 0, columns = 0;
   ~Chafa() {
     if (canvas != nullptr) chafa_canvas_unref(canvas);
     if (config != nullptr) chafa_canvas_config_unref(config);
@@ -86,7 +89,7 @@ void CellPainter::IndexFont(std::span<const std::uint8_t> font, int height) {
   add(0x7F);
 }
 
-TermGrid CellPainter::Paint(const pc::ScreenView& view) {
+TermGrid CellPainter::Paint(const pc::ScreenView& view, int scale) {
   TermGrid grid;
   if (!view.graphics) {
     const pc::TextScreen& text = *view.text;
@@ -103,27 +106,143 @@ TermGrid CellPainter::Paint(const pc::ScreenView& view) {
       }
     return grid;
   }
-  PaintGraphics(view, grid);
+  PaintGraphics(view, std::max(1, scale), grid);
   return grid;
 }
 
-void CellPainter::PaintGraphics(const pc::ScreenView& view, TermGrid& grid) {
+namespace {
+
+// A box-drawing character by its arms: left 1, right 2, up 4, down 8.
+constexpr char32_t kBoxCharacters[16] = {
+    0,         U'\u2574', U'\u2576', U'\u2500', U'\u2575', U'\u2518', U'\u2514', U'\u2534',
+    U'\u2577', U'\u2510', U'\u250C', U'\u252C', U'\u2502', U'\u2524', U'\u251C', U'\u253C'};
+
+// The first and one past the last place where `lit` holds, and whether it holds at every place
+// between; first == end where it holds nowhere.
+struct Run {
+  int first = 0, end = 0;
+  bool whole = true;
+};
+template <typename Lit>
+Run RunOf(int n, Lit lit) {
+  Run run{n, 0, true};
+  for (int i = 0; i < n; ++i)
+    if (lit(i)) {
+      run.first = std::min(run.first, i);
+      run.end = i + 1;
+    }
+  for (int i = run.first; i < run.end; ++i) run.whole = run.whole && lit(i);
+  return run;
+}
+
+}  // namespace
+
+std::optional<BoxLine> FindBoxLine(const std::uint8_t* first, int stride, int width, int height) {
+  constexpr int kMost = 32;
+  if (width < 2 || height < 2 || width > kMost || height > kMost) return std::nullopt;
+  auto at = [&](int x, int y) { return first[y * stride + x] & 0x0F; };
+  std::array<int, 16> count{};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) ++count[static_cast<std::size_t>(at(x, y))];
+  for (int line = 0; line < 16; ++line) {
+    const int total = count[static_cast<std::size_t>(line)];
+    if (total == 0 || total == width * height) continue;
+    // The row and the column with the most of the line's colour.
+    int row = 0, column = 0, in_row = -1, in_column = -1;
+    for (int y = 0; y < height; ++y) {
+      int n = 0;
+      for (int x = 0; x < width; ++x) n += at(x, y) == line;
+      if (n > in_row) std::tie(row, in_row) = std::pair{y, n};
+    }
+    for (int x = 0; x < width; ++x) {
+      int n = 0;
+      for (int y = 0; y < height; ++y) n += at(x, y) == line;
+      if (n > in_column) std::tie(column, in_column) = std::pair{x, n};
+    }
+    const Run across = RunOf(width, [&](int x) { return at(x, row) == line; });
+    const Run down = RunOf(height, [&](int y) { return at(column, y) == line; });
+    int arms = 0;
+    if (in_row == total) {
+      // Along a row only: from one edge at least, over half the cell at least.
+      if (!across.whole || (across.end - across.first) * 2 < width) continue;
+      arms = (across.first == 0 ? 1 : 0) | (across.end == width ? 2 : 0);
+    } else if (in_column == total) {
+      if (!down.whole || (down.end - down.first) * 2 < height) continue;
+      arms = (down.first == 0 ? 4 : 0) | (down.end == height ? 8 : 0);
+    } else {
+      // A row and a column meeting, each from where they meet to an edge.
+      if (!across.whole || !down.whole || in_row + in_column - 1 != total) continue;
+      if (across.first > column || across.end <= column || down.first > row || down.end <= row)
+        continue;
+      const bool left = across.first<column, right = across.end> column + 1;
+      const bool up = down.first<row, below = down.end> row + 1;
+      if ((left && across.first != 0) || (right && across.end != width) ||
+          (up && down.first != 0) || (below && down.end != height) || !(left || right) ||
+          !(up || below))
+        continue;
+      arms = (left ? 1 : 0) | (right ? 2 : 0) | (up ? 4 : 0) | (below ? 8 : 0);
+    }
+    if (arms == 0) continue;
+    // Each part of the rest, as the line parts it, of one colour.
+    std::array<bool, kMost * kMost> seen{};
+    bool uniform = true;
+    for (int y = 0; y < height && uniform; ++y)
+      for (int x = 0; x < width && uniform; ++x) {
+        if (at(x, y) == line || seen[static_cast<std::size_t>(y * kMost + x)]) continue;
+        const int colour = at(x, y);
+        std::vector<std::pair<int, int>> stack{{x, y}};
+        seen[static_cast<std::size_t>(y * kMost + x)] = true;
+        while (!stack.empty() && uniform) {
+          const auto [px, py] = stack.back();
+          stack.pop_back();
+          const std::pair<int, int> next[4] = {
+              {px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}};
+          for (const auto& [nx, ny] : next) {
+            if (nx < 0 || ny < 0 || nx >= width || ny >= height || at(nx, ny) == line) continue;
+            if (at(nx, ny) != colour) {
+              uniform = false;
+              break;
+            }
+            bool& visited = seen[static_cast<std::size_t>(ny * kMost + nx)];
+            if (!visited) {
+              visited = true;
+              stack.push_back({nx, ny});
+            }
+          }
+        }
+      }
+    if (!uniform) continue;
+    int rest = line == 0 ? 1 : 0;
+    for (int c = 0; c < 16; ++c)
+      if (c != line && count[static_cast<std::size_t>(c)] > count[static_cast<std::size_t>(rest)])
+        rest = c;
+    return BoxLine{kBoxCharacters[arms], static_cast<std::uint8_t>(line),
+                   static_cast<std::uint8_t>(rest)};
+  }
+  return std::nullopt;
+}
+
+void CellPainter::PaintGraphics(const pc::ScreenView& view, int scale, TermGrid& grid) {
   const int h = view.font_height;
-  grid.columns = kFrameWidth / 8;
-  grid.rows = kFrameHeight / h;
-  grid.cells.resize(static_cast<std::size_t>(grid.columns * grid.rows));
+  const int page_columns = kFrameWidth / 8, page_rows = kFrameHeight / h;
+  grid.columns = page_columns * scale;
+  grid.rows = page_rows * scale;
+  grid.cells.assign(static_cast<std::size_t>(grid.columns * grid.rows), TermCell{});
   IndexFont(view.font, h);
   RenderColourNumbers(view,
                       std::span<std::uint8_t, kFramePixels>(numbers_.data(), numbers_.size()));
   std::array<Rgb, 16> colours;
   for (int i = 0; i < 16; ++i)
     colours[static_cast<std::size_t>(i)] = EgaColour(view.palette[static_cast<std::size_t>(i)]);
+  auto colour = [&](int number) { return colours[static_cast<std::size_t>(number & 0x0F)]; };
+  auto cell = [&](int r, int c) -> TermCell& {
+    return grid.cells[static_cast<std::size_t>(r * grid.columns + c)];
+  };
 
   std::vector<int> mosaic_cells;
   std::string rows(static_cast<std::size_t>(h), '\0');
-  for (int r = 0; r < grid.rows; ++r)
-    for (int c = 0; c < grid.columns; ++c) {
-      TermCell& out = grid.cells[static_cast<std::size_t>(r * grid.columns + c)];
+  for (int r = 0; r < page_rows; ++r)
+    for (int c = 0; c < page_columns; ++c) {
       std::array<int, 16> count{};
       const std::uint8_t* first =
           numbers_.data() + static_cast<std::size_t>(r * h * kFrameWidth + c * 8);
@@ -136,11 +255,14 @@ void CellPainter::PaintGraphics(const pc::ScreenView& view, TermGrid& grid) {
         (a < 0 ? a : b) = i;
         if (count[static_cast<std::size_t>(i)] > count[static_cast<std::size_t>(most)]) most = i;
       }
-      if (kinds == 1) {
-        out = {U' ', colours[static_cast<std::size_t>(a)], colours[static_cast<std::size_t>(a)]};
-        continue;
-      }
-      if (kinds == 2) {
+      // The cell's cells in the grid, all in one colour to begin with.
+      for (int sr = 0; sr < scale; ++sr)
+        for (int sc = 0; sc < scale; ++sc)
+          cell(r * scale + sr, c * scale + sc) = {U' ', colour(most), colour(most)};
+      if (kinds == 1) continue;
+      // A glyph that is a line of a box (the underscore, the font's own box lines) is drawn as
+      // one with the mosaics: it is no word's.
+      if (kinds == 2 && !(mosaic_ && FindBoxLine(first, kFrameWidth, 8, h))) {
         // The pixels of colour a as glyph rows, then the same for colour b.
         for (int y = 0; y < h; ++y) {
           std::uint8_t bits = 0;
@@ -149,22 +271,45 @@ void CellPainter::PaintGraphics(const pc::ScreenView& view, TermGrid& grid) {
           rows[static_cast<std::size_t>(y)] = static_cast<char>(bits);
         }
         auto found = glyphs_.find(rows);
-        if (found != glyphs_.end()) {
-          out = {Cp437ToUnicode(found->second), colours[static_cast<std::size_t>(a)],
-                 colours[static_cast<std::size_t>(b)]};
-          continue;
+        int fg = a, bg = b;
+        if (found == glyphs_.end()) {
+          for (char& row : rows) row = static_cast<char>(~row);
+          found = glyphs_.find(rows);
+          std::swap(fg, bg);
         }
-        for (char& row : rows) row = static_cast<char>(~row);
-        found = glyphs_.find(rows);
         if (found != glyphs_.end()) {
-          out = {Cp437ToUnicode(found->second), colours[static_cast<std::size_t>(b)],
-                 colours[static_cast<std::size_t>(a)]};
+          // Words stay words: the glyph in the first cell of the middle row, the others blank.
+          for (int sr = 0; sr < scale; ++sr)
+            for (int sc = 0; sc < scale; ++sc)
+              cell(r * scale + sr, c * scale + sc) = {U' ', colour(bg), colour(bg)};
+          cell(r * scale + (scale - 1) / 2, c * scale) = {Cp437ToUnicode(found->second), colour(fg),
+                                                          colour(bg)};
           continue;
         }
       }
-      out = {U' ', colours[static_cast<std::size_t>(most)],
-             colours[static_cast<std::size_t>(most)]};
-      mosaic_cells.push_back(r * grid.columns + c);
+      // Each of the cell's cells: one colour, a box line, or a mosaic.
+      for (int sr = 0; sr < scale; ++sr)
+        for (int sc = 0; sc < scale; ++sc) {
+          const int x0 = sc * 8 / scale, x1 = (sc + 1) * 8 / scale;
+          const int y0 = sr * h / scale, y1 = (sr + 1) * h / scale;
+          const std::uint8_t* part = first + y0 * kFrameWidth + x0;
+          TermCell& out = cell(r * scale + sr, c * scale + sc);
+          if (mosaic_) {
+            bool one = true;
+            for (int y = 0; y < y1 - y0 && one; ++y)
+              for (int x = 0; x < x1 - x0 && one; ++x) one = part[y * kFrameWidth + x] == part[0];
+            if (one) {
+              out = {U' ', colour(part[0]), colour(part[0])};
+              continue;
+            }
+            if (const auto box = FindBoxLine(part, kFrameWidth, x1 - x0, y1 - y0)) {
+              // A piece of the picture, like the mosaics: no word of the page's.
+              out = {box->character, colour(box->line), colour(box->rest), true};
+              continue;
+            }
+          }
+          mosaic_cells.push_back((r * scale + sr) * grid.columns + c * scale + sc);
+        }
     }
   if (!mosaic_ || mosaic_cells.empty()) return;
   for (std::size_t i = 0; i < kFramePixels; ++i) {
@@ -176,19 +321,22 @@ void CellPainter::PaintGraphics(const pc::ScreenView& view, TermGrid& grid) {
   Mosaic(grid, mosaic_cells);
 }
 
-TermGrid CellPainter::PaintFrame(ConstRgbFrame frame) {
-  // A picture of another mode holds no glyphs: every cell, 8 x 14 pixels as the EGA's, is a
-  // mosaic of its colours, or a blank in the colour at its middle.
+TermGrid CellPainter::PaintFrame(ConstRgbFrame frame, int scale) {
+  // A picture of another mode holds no glyphs: every cell, 8 x 14 pixels as the EGA's (or a
+  // scale-th of that each way), is a mosaic of its colours, or a blank in the colour at its
+  // middle.
+  scale = std::max(1, scale);
   constexpr int kHeight = 14;
   TermGrid grid;
-  grid.columns = kFrameWidth / 8;
-  grid.rows = kFrameHeight / kHeight;
+  grid.columns = kFrameWidth / 8 * scale;
+  grid.rows = kFrameHeight / kHeight * scale;
   grid.cells.resize(static_cast<std::size_t>(grid.columns * grid.rows));
   std::vector<int> cells;
   for (int r = 0; r < grid.rows; ++r)
     for (int c = 0; c < grid.columns; ++c) {
-      const std::size_t middle =
-          static_cast<std::size_t>((r * kHeight + kHeight / 2) * kFrameWidth + c * 8 + 4) * 3;
+      const int y = (2 * r + 1) * kFrameHeight / (2 * grid.rows);
+      const int x = (2 * c + 1) * kFrameWidth / (2 * grid.columns);
+      const std::size_t middle = static_cast<std::size_t>(y * kFrameWidth + x) * 3;
       const Rgb colour{frame[middle], frame[middle + 1], frame[middle + 2]};
       grid.cells[static_cast<std::size_t>(r * grid.columns + c)] = {U' ', colour, colour};
       cells.push_back(r * grid.columns + c);
@@ -201,9 +349,10 @@ TermGrid CellPainter::PaintFrame(ConstRgbFrame frame) {
 }
 
 void CellPainter::Mosaic(TermGrid& grid, const std::vector<int>& cells) {
-  if (!chafa_ || chafa_->rows != grid.rows) {
+  if (!chafa_ || chafa_->rows != grid.rows || chafa_->columns != grid.columns) {
     chafa_ = std::make_unique<Chafa>();
     chafa_->rows = grid.rows;
+    chafa_->columns = grid.columns;
     chafa_->symbols = chafa_symbol_map_new();
     chafa_symbol_map_add_by_tags(
         chafa_->symbols,

@@ -1,12 +1,17 @@
 // The PC's screen as terminal cells. Text mode is the terminal's own text: each cell its
 // character (code page 437 in Unicode) in its colours. In the graphics mode a cell that holds
 // exactly one glyph of the font in two colours becomes that character in those colours, so
-// every page's words can be read and copied; other cells are block mosaics made by chafa
-// (or, when asked for text only, a blank in the cell's main colour).
+// every page's words can be read and copied; a cell that is a line of a box (a row or a column
+// of it lit, or both meeting) becomes the box-drawing character; other cells are block mosaics
+// made by chafa (or, when asked for text only, a blank in the cell's main colour, box lines
+// too). A larger
+// terminal can show the graphics pages in more cells: each of the PC's cells as scale x scale
+// of them, its glyph in the first of its middle row, the mosaics and box lines finer.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,13 +52,14 @@ class CellPainter {
   CellPainter(const CellPainter&) = delete;
   CellPainter& operator=(const CellPainter&) = delete;
 
-  TermGrid Paint(const pc::ScreenView& view);
+  // With `scale` above 1, a graphics page in scale x scale cells for each of the PC's.
+  TermGrid Paint(const pc::ScreenView& view, int scale = 1);
   // A finished frame of a picture, shown in place of the PC's screen (ScreenHost::ShowFrame).
-  TermGrid PaintFrame(ConstRgbFrame frame);
+  TermGrid PaintFrame(ConstRgbFrame frame, int scale = 1);
 
  private:
   struct Chafa;
-  void PaintGraphics(const pc::ScreenView& view, TermGrid& grid);
+  void PaintGraphics(const pc::ScreenView& view, int scale, TermGrid& grid);
   // The cells at these indexes as chafa's block symbols of the frame in rgb_.
   void Mosaic(TermGrid& grid, const std::vector<int>& cells);
   void IndexFont(std::span<const std::uint8_t> font, int height);
@@ -65,6 +71,19 @@ class CellPainter {
   const std::uint8_t* indexed_font_ = nullptr;
   std::unordered_map<std::string, std::uint8_t> glyphs_;  // a glyph's rows -> its code
 };
+
+// A cell's pixels as a line of a box: one colour lit along a whole row or column of the cell
+// (or from its middle to one edge), or a row and a column meeting, as in a corner, a tee or a
+// cross; each part of the rest that the line parts is of one colour.
+struct BoxLine {
+  char32_t character;  // the box-drawing character
+  std::uint8_t line;   // the line's colour number
+  std::uint8_t rest;   // the colour of the largest part of the rest
+  bool operator==(const BoxLine&) const = default;
+};
+// The box line that the width x height colour numbers from `first` (rows `stride` apart) are,
+// if they are one.
+std::optional<BoxLine> FindBoxLine(const std::uint8_t* first, int stride, int width, int height);
 
 // How colours are written: 24-bit where the terminal takes it, else the 256-colour palette.
 enum class ColourDepth { kTrueColour, k256 };

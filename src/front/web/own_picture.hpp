@@ -20,8 +20,8 @@ struct OwnPicture {
   int width = 0, height = 0;
 };
 
-// A picture of width x height RGBA pixels (row by row, 4 bytes each), as `bax frompng` makes
-// it: the default palette, no dithering, transparent parts over colour 0.
+// A picture of width x height RGBA pixels (row by row, 4 bytes each, as bax's PNG reader gives
+// them), converted by `bax frompng`'s own conversion.
 OwnPicture OwnPictureFromRgba(std::string_view name, int width, int height,
                               std::span<const std::uint8_t> rgba,
                               const image::TutorialBuffer& buffer);

@@ -6,12 +6,14 @@
 #include <span>
 
 #include "front/core/frame.hpp"
+#include "front/core/screen_text.hpp"
 #include "pc/program_end.hpp"
 
 // The page's side, in page.js: Module.page.
 // clang-format off
 EM_JS(void, page_attach_keys, (int attached), { Module.page.attachKeys(!!attached); });
 EM_JS(void, page_show, (const void* rgba), { Module.page.show(rgba); });
+EM_JS(void, page_show_text, (const char* text), { Module.page.showText(UTF8ToString(text)); });
 EM_JS(void, page_wait_shown, (int waits), { Module.page.waitShown(waits); });
 // Sleeps in the browser's event loop until the page wakes the program (a key, a restart).
 EM_JS(void, page_sleep, (), { Asyncify.handleSleep(function(wake) { Module.page.sleep(wake); }); });
@@ -58,6 +60,11 @@ void WebHost::Show(pc::HostLink& pc) {
   shown_once_ = true;
 }
 
+void WebHost::ShowWithText(pc::HostLink& pc) {
+  Show(pc);
+  page_show_text(ScreenText(pc.Screen()).c_str());
+}
+
 bool WebHost::GivePending(pc::HostLink& pc) {
   bool gave = false;
   // A key-down is held back while the BIOS buffer is full, where it would be dropped: keys
@@ -85,21 +92,19 @@ void WebHost::Idle(pc::HostLink& pc, pc::IdleKind kind) {
   // A lone poll must not wait; a wait gives back as soon as the PC has a key event to see.
   if (kind == pc::IdleKind::kPoll || gave) return;
   Show(pc);
-  if (waits_shown_ != waits_) {
-    waits_shown_ = waits_;
-    page_wait_shown(waits_);
-  }
   page_sleep();
   if (stop_) throw pc::ProgramEnd{0};
   GivePending(pc);
 }
 
-void WebHost::KeyWaitBegins(pc::HostLink&) {
-  ++waits_;
+// Every wait is told, with its screen and text, also where keys typed ahead answer it at once.
+void WebHost::KeyWaitBegins(pc::HostLink& pc) {
+  ShowWithText(pc);
+  page_wait_shown(++waits_);
 }
 
 void WebHost::ProgramEnds(pc::HostLink& pc, int) {
-  Show(pc);
+  ShowWithText(pc);
 }
 
 bool WebHost::Key(std::string_view code, std::string_view key, const BrowserModifiers& mods,

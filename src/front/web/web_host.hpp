@@ -1,6 +1,7 @@
-// The browser's host: the PC's screen on the page's canvas, the page's keys to the PC, and
-// the waits spent asleep in the browser's event loop (through Asyncify), so that a waiting
-// tutorial costs no CPU and needs no timer: a key event or a restart wakes it.
+// The browser's host: the PC's screen on the page's canvas and its text in the page for
+// screen readers, the page's keys to the PC, and the waits spent asleep in the browser's
+// event loop (through Asyncify), so that a waiting tutorial costs no CPU and needs no timer:
+// a key event or a restart wakes it.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,7 @@ class WebHost final : public pc::Host {
 
  private:
   void Show(pc::HostLink& pc);
+  void ShowWithText(pc::HostLink& pc);
   bool GivePending(pc::HostLink& pc);
 
   WebKeyboard keyboard_;
@@ -47,8 +49,7 @@ class WebHost final : public pc::Host {
   bool stop_ = false;
   std::uint64_t shown_ = 0;
   bool shown_once_ = false;
-  int waits_ = 0;                      // key waits begun
-  int waits_shown_ = 0;                // the last told to the page, with its frame on the canvas
+  int waits_ = 0;  // key waits begun, each told to the page with its frame on the canvas
   std::vector<std::uint8_t> colours_;  // the frame's colour numbers
   std::vector<std::uint32_t> rgba_;    // and its pixels for the canvas
 };

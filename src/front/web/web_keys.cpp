@@ -40,10 +40,12 @@ std::optional<pc::KeyEvent> PcKeyForCode(std::string_view code, std::string_view
 }
 
 bool BrowserShortcut(std::string_view code, std::string_view key, const BrowserModifiers& mods) {
-  if (mods.meta) return true;
+  // Tab moves the focus, as on every page: the tutorial needs no Tab, and a page that kept it
+  // would hold keyboard users on the screen.
+  if (mods.meta || code == "Tab") return true;
   if (mods.alt && code == "F4") return true;
   if (!mods.ctrl || mods.alt) return false;
-  if (code == "Tab" || code == "PageUp" || code == "PageDown") return true;
+  if (code == "PageUp" || code == "PageDown") return true;
   switch (LetterOf(key)) {
     case 'w':
     case 't':

@@ -28,10 +28,10 @@ struct BrowserModifiers {
   bool caps_lock = false;
 };
 
-// Whether a key belongs to the browser rather than the page: Ctrl+W, Ctrl+T, Ctrl+L, Ctrl+N,
-// Ctrl+Q, Ctrl+Tab, Ctrl+PageUp/PageDown, Alt+F4 and anything with the system key. Every
-// other key the page takes (Tab, F1-F12, Backspace, arrows, F5 and Ctrl+R included) while the
-// screen has the focus.
+// Whether a key belongs to the browser rather than the page: Tab with any modifiers (it moves
+// the focus), Ctrl+W, Ctrl+T, Ctrl+L, Ctrl+N, Ctrl+Q, Ctrl+PageUp/PageDown, Alt+F4 and
+// anything with the system key. Every other key the page takes (F1-F12, Backspace, arrows, F5
+// and Ctrl+R included) while the screen has the focus.
 bool BrowserShortcut(std::string_view code, std::string_view key, const BrowserModifiers& mods);
 
 struct PageKey {

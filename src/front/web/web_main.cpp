@@ -122,9 +122,10 @@ EMSCRIPTEN_KEEPALIVE const char* korvanel_buffers() {
   return text.c_str();
 }
 
-// The visitor's picture for buffer `index`: width x height RGBA pixels (a PNG the browser
-// decoded) or, with a height of 0, the `width` bytes of a BSAVE file. Returns 1 when it fits
-// and is in place for the next run; korvanel_own_text then says its DIM line, else why not.
+// The visitor's picture for buffer `index`: width x height RGBA pixels (a PNG the page
+// decoded as bax does; none for one too large to unpack) or, with a height of 0, the `width`
+// bytes of any other file. Returns 1 when it fits and is in place for the next run;
+// korvanel_own_text then says its DIM line, else why not.
 EMSCRIPTEN_KEEPALIVE int korvanel_own_picture(const char* name, int index,
                                               const std::uint8_t* bytes, int width, int height) {
   const image::TutorialBuffer* buffer = BufferAt(index);
@@ -136,8 +137,13 @@ EMSCRIPTEN_KEEPALIVE int korvanel_own_picture(const char* name, int index,
   if (height == 0)
     own = front::OwnPictureFromBsave(name, {bytes, static_cast<std::size_t>(width)}, *buffer);
   else
-    own = front::OwnPictureFromRgba(name, width, height,
-                                    {bytes, static_cast<std::size_t>(width) * height * 4}, *buffer);
+    own = front::OwnPictureFromRgba(
+        name, width, height,
+        bytes == nullptr
+            ? std::span<const std::uint8_t>{}
+            : std::span<const std::uint8_t>{bytes, static_cast<std::size_t>(width) *
+                                                       static_cast<std::size_t>(height) * 4},
+        *buffer);
   return Accept(*buffer);
 }
 

@@ -1,7 +1,9 @@
 #include "front/window/window.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -94,13 +96,23 @@ std::unique_ptr<WindowHost> WindowHost::Open(const WindowOptions& options, std::
     SDL_Quit();
     return nullptr;
   }
-  int scale = options.scale;
-  if (scale == 0) {
-    SDL_Rect usable{0, 0, kFrameWidth, kFrameWidth * 3 / 4 + kDecorationHeight};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-    scale = FirstScale(usable.w, usable.h, options.aspect);
-  }
   const PictureRect base = BaseSize(options.aspect);
+  int scale = options.scale;
+  SDL_Rect usable{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 && SDL_GetDisplayBounds(0, &usable) != 0)
+    usable = {0, 0, 0, 0};
+  const int fits = usable.w > 0 ? FirstScale(usable.w, usable.h, options.aspect) : 1;
+  if (scale == 0) {
+    scale = fits;
+  } else if (usable.w > 0 && scale > fits) {
+    // A first size off the display's edge is no use: the largest scale that is on it.
+    std::fprintf(stderr,
+                 "%s: --scale %d makes a %dx%d window, larger than the display's usable %dx%d; "
+                 "opening it at --scale %d (%dx%d)\n",
+                 program_invocation_short_name, scale, base.w * scale, base.h * scale, usable.w,
+                 usable.h, fits, base.w * fits, base.h * fits);
+    scale = fits;
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_Window* window =

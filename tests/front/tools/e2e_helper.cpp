@@ -12,6 +12,17 @@
 //   e2e_helper close WINDOW                     asks the window to close, as a window
 //                                               manager's close button does
 //   e2e_helper pixel IMAGE.png X Y              the red, green and blue of one pixel
+//   e2e_helper picture CAPTURE.xwd SHOT.png COLUMNS ROWS ABOVE BELOW MAX_W MAX_H TOLERANCE
+//                                               a terminal window of COLUMNS x ROWS cells
+//                                               (captured by xwd, its cells from the corner)
+//                                               where the terminal frontend puts its picture
+//                                               (rows ABOVE and BELOW kept free, at most
+//                                               MAX_W x MAX_H pixels, 0 for no limit), held
+//                                               against the shot scaled the same way: exit 0
+//                                               when every pixel is the shot's to within
+//                                               TOLERANCE in each channel, 1 with the
+//                                               difference (and the capture beside it as a
+//                                               PNG) when not
 #include <png.h>
 
 #include <chrono>
@@ -19,14 +30,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "front/core/cp437.hpp"
 #include "front/core/frame.hpp"
-#include "front/terminal/cp437.hpp"
+#include "front/terminal/pictures.hpp"
 #include "front/terminal/terminal_screen.hpp"
 #include "front/window/window.hpp"
 #include "pc/fonts.hpp"
@@ -153,6 +166,85 @@ std::string Difference(const Picture& window, const Picture& shot, Aspect aspect
          std::to_string(window.height) + " window; " + first;
 }
 
+// An xwd capture of a window in a true-colour visual.
+bool ReadXwd(const char* path, Picture& out, std::string& error) {
+  std::ifstream file(path, std::ios::binary);
+  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
+                                         std::istreambuf_iterator<char>());
+  auto field = [&](std::size_t i) {
+    const unsigned char* p = &bytes[i * 4];
+    return static_cast<unsigned long>(p[0]) << 24 | static_cast<unsigned long>(p[1]) << 16 |
+           static_cast<unsigned long>(p[2]) << 8 | p[3];
+  };
+  if (bytes.size() < 100 || field(1) != 7 || field(2) != 2) {
+    error = "not an xwd capture in the ZPixmap format";
+    return false;
+  }
+  const unsigned long header = field(0), width = field(4), height = field(5);
+  const unsigned long order = field(7), bits = field(11), stride = field(12);
+  const unsigned long masks[3] = {field(14), field(15), field(16)};
+  const unsigned long start = header + field(19) * 12;
+  if ((bits != 32 && bits != 24) || width == 0 || height == 0 ||
+      start + stride * height > bytes.size()) {
+    error = "an xwd capture of " + std::to_string(bits) + " bits a pixel, or cut short";
+    return false;
+  }
+  out.width = static_cast<int>(width);
+  out.height = static_cast<int>(height);
+  out.rgb.resize(width * height * 3);
+  for (unsigned long y = 0; y < height; ++y)
+    for (unsigned long x = 0; x < width; ++x) {
+      const unsigned char* p = &bytes[start + y * stride + x * bits / 8];
+      unsigned long v = 0;
+      for (unsigned long b = 0; b < bits / 8; ++b)
+        v |= static_cast<unsigned long>(p[order == 0 ? b : bits / 8 - 1 - b]) << (8 * b);
+      for (int c = 0; c < 3; ++c) {
+        const unsigned long mask = masks[c];
+        const int shift = Shift(mask), depth = Bits(mask);
+        const unsigned long channel = (v & mask) >> shift;
+        out.rgb[(y * width + x) * 3 + static_cast<unsigned long>(c)] =
+            static_cast<std::uint8_t>(depth >= 8 ? channel >> (depth - 8) : channel << (8 - depth));
+      }
+    }
+  return true;
+}
+
+// The terminal's picture held against the shot, each terminal pixel against the shot's pixel
+// under its centre. Returns an empty string when they agree.
+std::string PictureDifference(const Picture& window, const Picture& shot, int columns, int rows,
+                              int above, int below, int max_width, int max_height, int tolerance) {
+  if (shot.width != kFrameWidth || shot.height != kFrameHeight) return "the shot is not 640x350";
+  const int cell_width = window.width / columns, cell_height = window.height / rows;
+  const auto place = korvanel::front::PlacePicture(columns, rows, cell_width, cell_height, above,
+                                                   below, max_width, max_height);
+  if (place.width <= 0) return "no room for a picture";
+  const int x0 = place.left * cell_width, y0 = place.top * cell_height;
+  if (x0 + place.width > window.width || y0 + place.height > window.height)
+    return "the picture does not fit the window";
+  int wrong = 0;
+  std::string first;
+  for (int y = 0; y < place.height; ++y)
+    for (int x = 0; x < place.width; ++x) {
+      const int sx = (2 * x + 1) * kFrameWidth / (2 * place.width);
+      const int sy = (2 * y + 1) * kFrameHeight / (2 * place.height);
+      const std::uint8_t* a = window.At(x0 + x, y0 + y);
+      const std::uint8_t* b = shot.At(sx, sy);
+      bool same = true;
+      for (int c = 0; c < 3; ++c) same = same && std::abs(a[c] - b[c]) <= tolerance;
+      if (!same && wrong++ == 0) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "picture pixel (%d, %d) is %02x%02x%02x, the shot's (%d, %d) %02x%02x%02x", x,
+                      y, a[0], a[1], a[2], sx, sy, b[0], b[1], b[2]);
+        first = text;
+      }
+    }
+  if (wrong == 0) return "";
+  return std::to_string(wrong) + " of " + std::to_string(place.width * place.height) +
+         " pixels of the " + std::to_string(place.width) + "x" + std::to_string(place.height) +
+         " picture differ; " + first;
+}
+
 std::optional<Aspect> AspectNamed(std::string_view name) {
   if (name == "4:3") return Aspect::kFourThree;
   if (name == "square") return Aspect::kSquare;
@@ -164,7 +256,9 @@ int Usage() {
   std::fprintf(stderr,
                "usage: e2e_helper images DIR | word OUT.BAX TEXT | match WINDOW SHOT.png ASPECT "
                "SECONDS |\n"
-               "       grab WINDOW OUT.png | close WINDOW | pixel IMAGE.png X Y\n");
+               "       grab WINDOW OUT.png | close WINDOW | pixel IMAGE.png X Y |\n"
+               "       picture CAPTURE.xwd SHOT.png COLUMNS ROWS ABOVE BELOW MAX_W MAX_H "
+               "TOLERANCE\n");
   return 2;
 }
 
@@ -256,6 +350,30 @@ int main(int argc, char** argv) {
       std::printf("%s\n", line.c_str());
     }
     return 0;
+  }
+  if (command == "picture" && argc == 11) {
+    Picture window, shot;
+    std::string error;
+    if (!ReadXwd(argv[2], window, error)) {
+      std::fprintf(stderr, "e2e_helper: %s: %s\n", argv[2], error.c_str());
+      return 2;
+    }
+    if (!ReadPng(argv[3], shot)) {
+      std::fprintf(stderr, "e2e_helper: cannot read %s\n", argv[3]);
+      return 2;
+    }
+    int numbers[7];
+    for (int i = 0; i < 7; ++i) numbers[i] = std::atoi(argv[4 + i]);
+    if (numbers[0] <= 0 || numbers[1] <= 0) return Usage();
+    const std::string difference =
+        PictureDifference(window, shot, numbers[0], numbers[1], numbers[2], numbers[3], numbers[4],
+                          numbers[5], numbers[6]);
+    if (difference.empty()) return 0;
+    const std::string kept = std::string(argv[2]) + ".png";
+    WritePng(kept.c_str(), window);
+    std::fprintf(stderr, "e2e_helper: %s (the window is in %s)\n", difference.c_str(),
+                 kept.c_str());
+    return 1;
   }
   if ((command != "match" || argc != 6) && (command != "grab" || argc != 4) &&
       (command != "close" || argc != 3))

@@ -1,12 +1,14 @@
-// The page around the emulated PC: the canvas that shows its screen, the keys it is given,
-// the sleep of its waits in the browser's event loop, the end of a run, and the visitor's
-// own picture. korvanel.js (the PC, built by Emscripten) reads this Module when it loads.
+// The page around the emulated PC: the canvas that shows its screen and the text of it for
+// screen readers, the keys it is given, the sleep of its waits in the browser's event loop,
+// the end of a run and a restart, and the visitor's own picture. korvanel.js (the PC, built
+// by Emscripten) reads this Module when it loads: this script goes in front of it.
 //
 // What tests and tools may rely on: the canvas #screen holds the 640x350 screen at its own
 // size; document.body.dataset.waits is the number of key waits begun (the first screen's is
-// 1), set once the frame of that wait is on the canvas; document.body.dataset.exit is the
-// exit code once the program has ended; #picture is the picture chooser and #dim shows the
-// DIM line of the picture it took.
+// 1), set once the frame of that wait is on the canvas and its text in #screen-text, one
+// paragraph a line; document.body.dataset.exit is the exit code once the program has ended;
+// Module.page.asleep() says whether the program sleeps with every key given to it; #picture
+// is the picture chooser and #dim shows the DIM line of the picture it took.
 'use strict';
 
 var Module = (function () {
@@ -19,6 +21,8 @@ var Module = (function () {
   const screen = document.getElementById('screen');
   const context = screen.getContext('2d', {alpha: false});
   const image = context.createImageData(kWidth, kHeight);
+  const screenText = document.getElementById('screen-text');
+  const hint = document.getElementById('hint');
   const escButton = document.getElementById('esc');
   const ended = document.getElementById('ended');
   const endedText = document.getElementById('ended-text');
@@ -26,6 +30,8 @@ var Module = (function () {
   const endedPicture = document.getElementById('ended-picture');
   const chooser = document.getElementById('picture');
   const place = document.getElementById('place');
+  const inUse = document.getElementById('in-use');
+  const inUseName = document.getElementById('in-use-name');
   const dim = document.getElementById('dim');
   const download = document.getElementById('download');
   const pictureError = document.getElementById('picture-error');
@@ -98,18 +104,77 @@ var Module = (function () {
   function onBlur() {
     Module._korvanel_focus_lost();
   }
-  // A tap on the screen is a key press.
-  function onTap(e) {
-    if (e.pointerType !== 'touch' && e.pointerType !== 'pen') return;
-    e.preventDefault();
-    press('Enter', 'Enter');
+  // A tap on the screen is a key press: a touch that lifts where it went down, soon. A swipe
+  // or a long press is none.
+  const kTapReach = 12;   // CSS pixels
+  const kTapTime = 500;   // milliseconds
+  let touchDown = null;
+  function onPointerDown(e) {
+    screen.focus();
+    touchDown = e.pointerType === 'touch' || e.pointerType === 'pen'
+        ? {id: e.pointerId, x: e.clientX, y: e.clientY, at: e.timeStamp} : null;
   }
+  function onPointerUp(e) {
+    const down = touchDown;
+    touchDown = null;
+    if (down === null || down.id !== e.pointerId) return;
+    e.preventDefault();
+    if (Math.hypot(e.clientX - down.x, e.clientY - down.y) <= kTapReach &&
+        e.timeStamp - down.at <= kTapTime && running) {
+      press('Enter', 'Enter');
+    }
+  }
+  screen.addEventListener('pointerdown', onPointerDown);
+  screen.addEventListener('pointerup', onPointerUp);
+  screen.addEventListener('pointercancel', () => { touchDown = null; });
+  screen.addEventListener('contextmenu', (e) => {
+    if (e.pointerType === 'touch') e.preventDefault();
+  });
   function attachKeys(on) {
     const change = on ? screen.addEventListener : screen.removeEventListener;
     change.call(screen, 'keydown', onKey);
     change.call(screen, 'keyup', onKey);
     change.call(screen, 'blur', onBlur);
-    change.call(screen, 'pointerup', onTap);
+  }
+
+  // A key typed while the focus is elsewhere reaches nothing: say where typing goes. Tab and
+  // the modifiers move around the page, a control takes its own keys, and the browser's and
+  // the system's shortcuts are theirs.
+  const kMovingKeys = ['Tab', 'Shift', 'Control', 'Alt', 'Meta', 'CapsLock', 'NumLock'];
+  document.addEventListener('keydown', (e) => {
+    if (!running || e.target === screen || e.defaultPrevented || e.isComposing) return;
+    if (e.ctrlKey || e.altKey || e.metaKey || kMovingKeys.includes(e.key)) return;
+    const tag = e.target.type === 'file' ? 'BUTTON' : e.target.tagName;
+    if (tag === 'INPUT' || tag === 'SELECT' || tag === 'TEXTAREA') return;
+    if ((tag === 'BUTTON' || tag === 'A') && (e.key === 'Enter' || e.key === ' ')) return;
+    hint.textContent = 'Click the screen to type.';
+  });
+  screen.addEventListener('focus', () => { hint.textContent = ''; });
+  hint.addEventListener('click', () => screen.focus());
+
+  // The screen's text, one paragraph for each row that holds any. A row that reads as it did
+  // at the last wait keeps its paragraph, so that the live region announces only the rows
+  // that changed; the whole screen is there to be read at any time.
+  function showText(text) {
+    const rows = text.split('\n');
+    const old = new Map(Array.from(screenText.children, (p) => [Number(p.dataset.row), p]));
+    let next = null;
+    for (let row = rows.length - 1; row >= 0; --row) {
+      const kept = old.get(row);
+      old.delete(row);
+      if (kept !== undefined && kept.textContent === rows[row]) {
+        next = kept;
+        continue;
+      }
+      if (kept !== undefined) kept.remove();
+      if (rows[row].trim() === '') continue;
+      const line = document.createElement('p');
+      line.dataset.row = String(row);
+      line.textContent = rows[row];
+      screenText.insertBefore(line, next);
+      next = line;
+    }
+    old.forEach((p) => p.remove());
   }
 
   function showEsc() {
@@ -118,6 +183,10 @@ var Module = (function () {
 
   const page = {
     attachKeys: attachKeys,
+    showText: showText,
+    asleep() {
+      return sleeper !== null;
+    },
     show(rgba) {
       image.data.set(Module.HEAPU8.subarray(rgba, rgba + kWidth * kHeight * 4));
       context.putImageData(image, 0, 0);
@@ -169,9 +238,11 @@ var Module = (function () {
     },
   };
 
-  // The screen as large as the frame allows, at 4:3, letterboxed.
+  // The screen as large as the frame allows, at 4:3, letterboxed, with room for its focus ring.
+  const kRing = 4;
   function fit() {
-    const width = Math.min(frame.clientWidth, Math.floor(frame.clientHeight * 4 / 3));
+    const width = Math.max(0, Math.min(frame.clientWidth - 2 * kRing,
+                                       Math.floor((frame.clientHeight - 2 * kRing) * 4 / 3)));
     screen.style.width = width + 'px';
     screen.style.height = Math.floor(width * 3 / 4) + 'px';
   }
@@ -182,23 +253,27 @@ var Module = (function () {
     if (document.fullscreenElement) document.exitFullscreen();
     else if (frame.requestFullscreen) frame.requestFullscreen().then(() => screen.focus(), () => {});
   });
-  document.getElementById('again').addEventListener('click', () => {
+  // Starts the tutorial again, during a run or after its end.
+  function restart() {
+    if (typeof Module._korvanel_restart !== 'function') return;
     Module._korvanel_restart();
     screen.focus();
-  });
+  }
+  document.getElementById('restart').addEventListener('click', restart);
+  document.getElementById('again').addEventListener('click', restart);
   escButton.addEventListener('click', () => {
     press('Escape', 'Escape');
     screen.focus();
   });
-  screen.addEventListener('pointerdown', () => screen.focus());
 
-  // The visitor's own picture: a PNG is decoded here and converted by the image tool's own
-  // code in the PC's module; a BSAVE file goes there as it is. Either must fit the chosen
-  // buffer; then the run starts again with it in that buffer's file's place.
-  function say(text, isError) {
-    pictureError.textContent = isError ? text : '';
-    if (isError) return;
-    dim.textContent = text;
+  // The visitor's own picture: a PNG is decoded here as the image tool decodes it (png.js)
+  // and converted by the image tool's own code in the PC's module; any other file goes there
+  // as it is, for the image tool's reader to take as a BSAVE file or refuse. Either must fit
+  // the chosen buffer; then the run starts again with it in that buffer's file's place. A
+  // refused one changes nothing: the picture in use, its DIM line and its download stay,
+  // said to be the last that fitted.
+  function refuse(text) {
+    pictureError.textContent = text;
   }
   function convert(name, index, pixels, width, height) {
     const size = pixels === null ? 0 : pixels.length;
@@ -208,7 +283,7 @@ var Module = (function () {
     if (at !== 0) Module._free(at);
     const text = Module.UTF8ToString(Module._korvanel_own_text());
     if (!fits) {
-      say(text, true);
+      refuse(text);
       return;
     }
     const file = Module._korvanel_own_file();
@@ -216,44 +291,35 @@ var Module = (function () {
     if (download.href) URL.revokeObjectURL(download.href);
     download.href = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
     download.download = name.replace(/\.[^.]*$/, '') + '.BAX';
-    download.hidden = false;
-    say(text, false);
-    Module._korvanel_restart();
-    screen.focus();
+    download.textContent = 'Download ' + download.download;
+    const option = place.options[place.selectedIndex];
+    inUseName.textContent = name + ' in place of ' + (option ? option.dataset.file : '');
+    dim.textContent = text;
+    inUse.hidden = false;
+    pictureError.textContent = '';
+    restart();
   }
   async function takePicture(file) {
     pictureError.textContent = '';
     const bytes = new Uint8Array(await file.arrayBuffer());
     const index = Number(place.value);
-    const png = [0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A];
-    if (bytes.length > 0 && bytes[0] === 0xFD) {
+    if (!korvanelPng.isPng(bytes)) {
       convert(file.name, index, bytes, bytes.length, 0);
-    } else if (bytes.length >= 8 && png.every((b, i) => bytes[i] === b)) {
-      let bitmap;
-      try {
-        bitmap = await createImageBitmap(new Blob([bytes]), {premultiplyAlpha: 'none',
-                                                            colorSpaceConversion: 'none'});
-      } catch (e) {
-        say(file.name + ': not a readable PNG', true);
-        return;
-      }
-      const {width, height} = bitmap;
-      if (width > kWidth || height > kHeight) {
-        convert(file.name, index, null, width, height);
-        return;
-      }
-      const canvas = document.createElement('canvas');
-      canvas.width = width;
-      canvas.height = height;
-      const drawing = canvas.getContext('2d', {willReadFrequently: true});
-      drawing.drawImage(bitmap, 0, 0);
-      convert(file.name, index, drawing.getImageData(0, 0, width, height).data, width, height);
-    } else {
-      say(file.name + ': neither a PNG nor a BSAVE file', true);
+      return;
     }
+    let picture;
+    try {
+      picture = await korvanelPng.decode(bytes, kWidth, kHeight);
+    } catch (e) {
+      refuse(file.name + ': ' + e.message);
+      return;
+    }
+    convert(file.name, index, picture.rgba, picture.width, picture.height);
   }
+  // Every pick is taken, the same file again too: the chooser is emptied once it is read.
   chooser.addEventListener('change', () => {
-    if (chooser.files.length > 0) takePicture(chooser.files[0]);
+    const file = chooser.files.length > 0 ? chooser.files[0] : null;
+    if (file !== null) takePicture(file).finally(() => { chooser.value = ''; });
   });
   document.addEventListener('dragover', (e) => {
     e.preventDefault();

@@ -1,4 +1,4 @@
-#include "front/terminal/cp437.hpp"
+#include "front/core/cp437.hpp"
 
 #include <array>
 

@@ -1,6 +1,6 @@
-// Code page 437, the PC's character set, and the terminal's Unicode: each byte as the PC's
-// font draws it (the control codes have pictures too), the way back for what is typed, and
-// UTF-8 for what is written.
+// Code page 437, the PC's character set, and Unicode: each byte as the PC's font draws it
+// (the control codes have pictures too), the way back for what a terminal types, and UTF-8
+// for what is written to a terminal, a file or a page.
 #pragma once
 
 #include <cstdint>
