@@ -1,15 +1,18 @@
 #!/usr/bin/python3
-"""The web page's costs, measured in headless Chromium on a page served from 127.0.0.1:
+"""The web pages' costs, measured in headless Chromium on pages served from 127.0.0.1:
 the site's size (each file as it is and gzipped, the way a static host sends it), the time
 from the start of the page's load to its first screen on the canvas, in a fresh browser
 (an empty profile: nothing cached, nothing compiled) for the site and for the single file,
-and again in a browser that has the site cached; and the browser's CPU while the page waits
-for a key (with the timers and animation frames the page asks for meanwhile). Goals: under
-100 KB gzipped in all, under 120 ms to the first screen in a fresh browser, under 1% of a
-core while waiting, with no periodic wake-up.
+and again in a browser that has the site cached; the browser's CPU while the page waits
+for a key (with the timers and animation frames the page asks for meanwhile); and on the
+converter's page, the time a file takes to be read, drawn and shown (every file of the shared
+collections beside the source tree, when they are there), and a put and its redraw in Try
+PUT while a picture is dragged. Goals: under 150 KB gzipped for both pages (the README's copy
+aside), under 120 ms to the first screen in a fresh browser, under 1% of a core while
+waiting, with no periodic wake-up, a put and its redraw within one 60 Hz frame (16.7 ms).
 
 Run from the project root after ./web.sh --build-only:
-  /usr/bin/python3 bench/web_measure.py [SITE_DIR [SINGLE_HTML]]
+  /usr/bin/python3 bench/web_measure.py [SITE_DIR [SINGLE_HTML [SHARED_DIR]]]
 Needs Debian's python3-selenium, chromium and chromium-driver."""
 import functools
 import gzip
@@ -25,6 +28,7 @@ import time
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
 
 site = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-web/site")
 single = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else "build-web/single/korvanel.html")
@@ -35,14 +39,18 @@ SETTLE_AFTER_LOAD = 40
 
 print("== site size", site)
 total = total_gz = 0
+readme_gz = 0
 for name in sorted(os.listdir(site)):
     with open(os.path.join(site, name), "rb") as f:
         data = f.read()
     packed = len(gzip.compress(data, 9))
     total += len(data)
     total_gz += packed
+    if name == "README.txt":
+        readme_gz = packed
     print(f"  {name:<16} {len(data):>8} bytes {packed:>8} gzipped")
-print(f"  {'in all':<16} {total:>8} bytes {total_gz:>8} gzipped ({total_gz / 1024:.1f} KB; goal < 100 KB)")
+print(f"  {'in all':<16} {total:>8} bytes {total_gz:>8} gzipped ({total_gz / 1024:.1f} KB; "
+      f"{(total_gz - readme_gz) / 1024:.1f} KB without the README's copy, goal < 150 KB)")
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -184,6 +192,51 @@ try:
     print(f"  {'up to %d s after the load' % SETTLE_AFTER_LOAD:<36} browser {settling[0]:5.2f}%, "
           f"page {settling[1]:5.2f}% of a core")
     idle("the listing page's wait (wait 7)")
+
+    print("== the converter", url + "convert.html")
+    shared = (sys.argv[3] if len(sys.argv) > 3 else
+              os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared"))
+    files = []
+    for collection in ("realworld-bsave", "realworld-bsave-modes"):
+        top = os.path.join(shared, collection)
+        for folder in sorted(os.listdir(top)) if os.path.isdir(top) else []:
+            path = os.path.join(top, folder)
+            if os.path.isdir(path):
+                files += [os.path.join(path, f) for f in sorted(os.listdir(path))
+                          if f != "MANIFEST.md" and os.path.isfile(os.path.join(path, f))]
+    driver.get(url + "convert.html")
+    until(lambda: driver.execute_script("return document.body.dataset.converter === 'ready'"))
+    if not files:
+        print(f"  skipped the files: {os.path.normpath(shared)} holds no shared collections")
+    else:
+        started = time.monotonic()
+        driver.find_element(By.ID, "bsave-files").send_keys("\n".join(files))
+        until(lambda: driver.execute_script("return Number(document.body.dataset.read || 0)") >= len(files), 300)
+        whole = time.monotonic() - started
+        times = driver.execute_script("return Module.converter.readTimes")
+        print(f"  {len(files)} files read, drawn and shown: median {statistics.median(times):.1f} ms "
+              f"a file, slowest {max(times):.1f} ms, {whole:.1f} s in all (with the files' upload)")
+    # Three pictures on the listing's screen, the last of them dragged across it a pixel a
+    # frame, as a pointer moves it.
+    until(lambda: driver.execute_script("return Number(document.body.dataset.puts || 0)") >= 1)
+    for name in ("KORVANEL.BAX", "HOVRAT.BAX", "P11.BAX"):
+        driver.execute_script("const s = document.getElementById('put-tutorial'); s.value = arguments[0];", name)
+        driver.find_element(By.ID, "put-add-tutorial").click()
+    until(lambda: driver.execute_script("return document.querySelectorAll('#puts li').length") == 3)
+    driver.execute_script("Module.converter.putTimes.length = 0")
+    driver.set_script_timeout(120)
+    driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        let n = 0;
+        function step() {
+          Module.converter.drag(2, n % 200 < 100 ? 1 : -1, 0);
+          if (++n < 300) requestAnimationFrame(step); else requestAnimationFrame(() => done());
+        }
+        requestAnimationFrame(step);""")
+    times = sorted(driver.execute_script("return Module.converter.putTimes"))
+    print(f"  a put and its redraw while dragging: median {statistics.median(times):.2f} ms, "
+          f"95% within {times[int(len(times) * 0.95)]:.2f} ms, slowest {times[-1]:.2f} ms over "
+          f"{len(times)} frames (goal < 16.7 ms)")
 finally:
     driver.quit()
     server.shutdown()

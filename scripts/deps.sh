@@ -28,7 +28,8 @@ TEST_PACKAGES+=(libxtst-dev libxdamage-dev openbox)
 # The install and the Debian package: their checkers, the shells the completions are typed
 # in, the package's dependency finder and the fresh Debian it is installed on.
 TEST_PACKAGES+=(appstream man-db zsh dpkg-dev debootstrap)
-# The web page (web.sh), the browser its tests drive, and node, which runs its conversions
-# against bax's.
-WEB_PACKAGES=(emscripten cmake make python3)
+# The web pages (web.sh), the browser their tests drive, and node, which runs the page's
+# conversions against bax's. terser shortens the pages' script's names (the build copies it
+# as it is without).
+WEB_PACKAGES=(emscripten cmake make python3 terser)
 TEST_PACKAGES+=("${WEB_PACKAGES[@]}" chromium chromium-driver python3-selenium nodejs)

@@ -33,8 +33,9 @@ if(NOT EMSCRIPTEN)
   target_link_libraries(korvanel_front_core PUBLIC CLI11::CLI11)
 endif()
 
-# What the web page does that needs no browser (its key map, the visitor's own picture): the
-# page links it, and the native tests do.
+# What the web pages do that needs no browser (the tutorial's key map, the visitor's own
+# picture, the converter's answers): the pages link it, and the native tests do.
 add_library(korvanel_front_web STATIC ${korvanel_src}/front/web/web_keys.cpp
-  ${korvanel_src}/front/web/own_picture.cpp)
-target_link_libraries(korvanel_front_web PUBLIC korvanel_pc korvanel_image)
+  ${korvanel_src}/front/web/own_picture.cpp ${korvanel_src}/front/web/converter.cpp
+  ${korvanel_src}/front/web/try_put.cpp)
+target_link_libraries(korvanel_front_web PUBLIC korvanel_front_core korvanel_pc korvanel_image)

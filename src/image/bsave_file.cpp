@@ -119,6 +119,12 @@ BsaveFile ParseBsave(std::span<const std::uint8_t> bytes) {
   return file;
 }
 
+void CountTrailing(BsaveFile& file, std::size_t file_size) {
+  const std::size_t used = kBsaveHeaderBytes + file.data.size();
+  if (file_size > used) file.trailing = file_size - used;
+  if (file.trailing != 1) file.end_of_file_mark = false;
+}
+
 std::vector<std::uint8_t> SerializeBsave(std::uint16_t segment, std::uint16_t offset,
                                          std::span<const std::uint8_t> data) {
   if (data.size() > kBsaveMaxData)
@@ -159,8 +165,7 @@ BsaveFile ReadBsaveFile(const std::filesystem::path& path) {
   const std::size_t rest = bytes.size() - used;
   if (std::fseek(file.get(), 0, SEEK_END) == 0) {
     const long size = std::ftell(file.get());
-    if (size > 0 && static_cast<std::size_t>(size) > used)
-      parsed.trailing = static_cast<std::size_t>(size) - used;
+    if (size > 0) CountTrailing(parsed, static_cast<std::size_t>(size));
   } else {
     std::uint8_t chunk[16384];
     parsed.trailing = rest;

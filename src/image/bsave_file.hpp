@@ -52,6 +52,11 @@ struct BsaveFile {
 // Throws Error for a first byte other than 0xFD or fewer than 7 header bytes.
 BsaveFile ParseBsave(std::span<const std::uint8_t> bytes);
 
+// A file parsed from its first bytes (kBsaveHeaderBytes + kBsaveMaxData of them hold all its
+// data): the bytes after the data counted from the whole file's size, and the end-of-file
+// mark kept only where it is the one byte after them.
+void CountTrailing(BsaveFile& file, std::size_t file_size);
+
 std::vector<std::uint8_t> SerializeBsave(std::uint16_t segment, std::uint16_t offset,
                                          std::span<const std::uint8_t> data);
 

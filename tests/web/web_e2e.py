@@ -24,8 +24,6 @@ import subprocess
 import sys
 import tempfile
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.actions.pointer_input import PointerInput
@@ -33,7 +31,7 @@ from selenium.webdriver.common.actions.interaction import POINTER_TOUCH
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from web_support import (CANVAS_SCRIPT, OVERFLOW_SCRIPT, RING_SCRIPT, encode_png, fail, read_png,
+from web_support import (CANVAS_SCRIPT, OVERFLOW_SCRIPT, RING_SCRIPT, chromium, encode_png, fail, read_png,
                          rgb_of, ring_problem, screen_rows, serve, spoken, text_lines, until,
                          write_png)
 
@@ -70,16 +68,7 @@ os.remove(os.path.join(missing, "PNTCAN.BAX"))
 
 server, base = serve(root)
 
-options = webdriver.ChromeOptions()
-for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             "--window-size=1024,768", "--user-data-dir=" + os.path.join(work, "profile")]:
-    options.add_argument(flag)
-if hasattr(os, "geteuid") and os.geteuid() == 0:
-    options.add_argument("--no-sandbox")  # Chromium will not start as root without it
-options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
-driver = webdriver.Chrome(service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"),
-                          options=options)
+driver = chromium(os.path.join(work, "profile"))
 
 
 def dataset(name):

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the web page with ./web.sh --build-only into WEB_BUILD (a folder of the build tree)
-# and drives it in headless Chromium (web_e2e.py), then in headless Firefox ESR through
-# Marionette (web_firefox.py) where it is installed. Exits 77, which ctest counts as skipped,
-# when the tools for Chromium are missing.
+# Builds the web pages with ./web.sh --build-only into WEB_BUILD (a folder of the build tree)
+# and drives them in headless Chromium (web_e2e.py, converter_e2e.py), then in headless
+# Firefox ESR through Marionette (web_firefox.py) where it is installed. Exits 77, which
+# ctest counts as skipped, when the tools for Chromium are missing.
 # usage: web_e2e.sh SOURCE_DIR KORVANEL BAX WEB_BUILD
 set -u
 source_dir=$1 korvanel=$2 bax=$3 web_build=$4
@@ -16,7 +16,10 @@ done
 here=$(dirname "$0")
 /usr/bin/python3 "$here/web_e2e.py" "$web_build/site" "$web_build/single/korvanel.html" \
   "$korvanel" "$bax" "$source_dir/assets" || exit 1
-/usr/bin/python3 "$here/web_firefox.py" "$web_build/site" "$korvanel" "$source_dir/assets"
+# The shared collections of real files lie beside the source tree.
+/usr/bin/python3 "$here/converter_e2e.py" "$web_build/site" "$web_build/single/korvanel.html" \
+  "$bax" "$source_dir/assets" "$source_dir/../shared" || exit 1
+/usr/bin/python3 "$here/web_firefox.py" "$web_build/site" "$korvanel" "$source_dir/assets" "$bax"
 status=$?
 [ "$status" = 77 ] && exit 0  # no Firefox here: Chromium alone
 exit "$status"

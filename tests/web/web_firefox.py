@@ -5,11 +5,14 @@ text in the page held at every wait against the headless run's shots and texts; 
 Shift+Tab move the focus off the screen and back without answering a wait, with a ring that
 stands out; the restart button, reached by keyboard, starts the run again midway; at 320,
 390 and 844 pixels wide nothing is wider than the page; the same file picked twice is taken
-twice. Firefox has no accessibility tree to read from outside: the region's paragraphs and
+twice. The converter page draws the tutorial's pictures as bax topng does and makes a file
+of a PNG as bax frompng does, byte for byte, and Try PUT's screen, moved by the arrow keys,
+is bax put's. Firefox has no accessibility tree to read from outside: the region's paragraphs and
 its live attributes stand for it here.
 
-usage: web_firefox.py SITE_DIR KORVANEL ASSETS_DIR
+usage: web_firefox.py SITE_DIR KORVANEL ASSETS_DIR BAX
 Exits 77 when firefox-esr is not installed."""
+import base64
 import json
 import os
 import shutil
@@ -25,7 +28,7 @@ firefox = shutil.which("firefox-esr") or shutil.which("firefox")
 if firefox is None:
     print("skipped: firefox-esr is not installed")
     sys.exit(77)
-site, korvanel, assets = (os.path.abspath(a) for a in sys.argv[1:4])
+site, korvanel, assets, bax = (os.path.abspath(a) for a in sys.argv[1:5])
 work = tempfile.mkdtemp(prefix="korvanel-firefox-")
 
 # WebDriver's codes for the keys that are not characters.
@@ -72,6 +75,21 @@ class Marionette:
 
     def script(self, text, *args):
         return self.command("WebDriver:ExecuteScript", {"script": text, "args": list(args)})["value"]
+
+    def fetched(self, href):
+        """The bytes behind a link of the page (a blob it made)."""
+        return base64.b64decode(self.command("WebDriver:ExecuteAsyncScript", {"script": """
+            const done = arguments[arguments.length - 1];
+            fetch(arguments[0]).then(r => r.arrayBuffer()).then(b => {
+              const d = new Uint8Array(b);
+              let s = '';
+              for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+              done(btoa(s));
+            });""", "args": [href]})["value"])
+
+    def send_file(self, css, paths):
+        element = self.command("WebDriver:FindElement", {"using": "css selector", "value": css})["value"]
+        self.command("WebDriver:ElementSendKeys", {"id": next(iter(element.values())), "text": "\n".join(paths)})
 
     def keys(self, *presses):
         """Each press a key, or a tuple of keys held down together."""
@@ -222,6 +240,46 @@ try:
         if size[0] > width or wide:
             fail(f"at {width}x{height} ({size}) wider than the viewport: {wide}")
         ff.command("WebDriver:SwitchToParentFrame")
+
+    # The converter: the tutorial's pictures drawn, one made again of its PNG, and a put of
+    # one of them moved by the arrow keys, each against bax.
+    ff.command("WebDriver:Navigate", {"url": base + "/convert.html"})
+    until("the converter", lambda: dataset("converter") == "ready")
+    names = sorted(f for f in os.listdir(assets) if f.upper().endswith(".BAX"))
+    drawn = os.path.join(work, "drawn")
+    subprocess.run([bax, "topng", "--out-dir", drawn] + names, cwd=assets, check=True)
+    ff.send_file("#bsave-files", [os.path.join(assets, n) for n in names])
+    until("the pictures read", lambda: int(dataset("read") or 0) >= len(names))
+    for name in names:
+        href = ff.script("return document.querySelector(`#read-results li[data-name='${arguments[0]}'] a.png`).href", name)
+        with open(os.path.join(drawn, name + ".png"), "rb") as f:
+            if ff.fetched(href) != f.read():
+                fail(f"the converter draws {name} otherwise than bax topng")
+    made = os.path.join(work, "HOVRAT.BAX")
+    subprocess.run([bax, "frompng", os.path.join(drawn, "HOVRAT.BAX.png"), made, "--dither", "floyd"], check=True)
+    ff.script("const s = document.getElementById('make-dither'); s.value = 'floyd'; s.dispatchEvent(new Event('change'))")
+    before = int(dataset("made") or 0)
+    ff.send_file("#png-file", [os.path.join(drawn, "HOVRAT.BAX.png")])
+    until("the file made", lambda: int(dataset("made") or 0) > before)
+    with open(made, "rb") as f:
+        if ff.fetched(ff.script("return document.querySelector('#make-result a.made').href")) != f.read():
+            fail("the converter makes HOVRAT.BAX.png into another file than bax frompng")
+    ff.script("document.getElementById('put-tutorial').value = '1PT.BAX';"
+              "document.getElementById('put-add-tutorial').click()")
+    until("the picture put", lambda: ff.script("return document.querySelectorAll('#puts li').length") == 1)
+    at = ff.script("return [document.querySelector('#puts .put-x').value, document.querySelector('#puts .put-y').value]")
+    ff.script("document.getElementById('put-canvas').focus()")
+    ff.keys("\ue014", "\ue014", (SHIFT, "\ue015"))  # right, right, Shift+down
+    x, y = int(at[0]) + 2, int(at[1]) + 8
+    until("the moves", lambda: dataset("putPng") is not None and ff.script(
+        "return document.getElementById('put-said').textContent") == f"put 1, 1PT.BAX at {x}, {y} with PSET.")
+    until("the screen's PNG", lambda: dataset("putPng") == dataset("puts"))
+    put = os.path.join(work, "put.png")
+    subprocess.run([bax, "put", "--screen", "2", "--dir", assets, os.path.join(assets, "1PT.BAX"),
+                    "--at", f"{x},{y}", put], check=True)
+    with open(put, "rb") as f:
+        if ff.fetched(ff.script("return document.getElementById('put-download').href")) != f.read():
+            fail("Try PUT's screen differs from bax put's")
     ff.command("Marionette:Quit", {"flags": ["eForceQuit"]})
 finally:
     try:
@@ -232,4 +290,5 @@ finally:
     server.shutdown()
     shutil.rmtree(work, ignore_errors=True)
 print("ok: in Firefox the page matches the headless run's screens and texts at every wait, is used "
-      "by keyboard alone, restarts, takes the same file twice and fits narrow windows")
+      "by keyboard alone, restarts, takes the same file twice and fits narrow windows; the "
+      "converter draws, makes and puts as bax does")

@@ -5,7 +5,9 @@ served from 127.0.0.1, waiting for a condition, and the scripts that read the pa
 import base64
 import functools
 import http.server
+import os
 import re
+import shutil
 import struct
 import sys
 import threading
@@ -157,6 +159,22 @@ def serve(directory):
                                              functools.partial(QuietHandler, directory=directory))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server, f"http://127.0.0.1:{server.server_address[1]}"
+
+
+def chromium(profile):
+    """Debian's headless Chromium through its chromedriver, 1024x768, with its own profile."""
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    options = webdriver.ChromeOptions()
+    for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--window-size=1024,768", "--user-data-dir=" + profile]:
+        options.add_argument(flag)
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium will not start as root without it
+    options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+    return webdriver.Chrome(service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"),
+                            options=options)
 
 
 def until(what, condition, seconds=60):

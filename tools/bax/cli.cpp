@@ -15,6 +15,7 @@
 #include "bax/put.hpp"
 #include "bax/view.hpp"
 #include "front/core/command_line.hpp"
+#include "front/core/image_tool.hpp"
 #include "front/core/standard_output.hpp"
 #include "front/core/tutorial_buffers.hpp"
 #include "image/buffers.hpp"
@@ -47,10 +48,7 @@ const std::map<std::string, CgaPalette> kCgaPalettes{
     {"0", {0, false}}, {"0-bright", {0, true}}, {"1", {1, false}}, {"1-bright", {1, true}}};
 
 // A bad option value, found after the command line was parsed: exit code 2.
-class BadOption : public Error {
- public:
-  using Error::Error;
-};
+using BadOption = front::BadChoice;
 
 std::string Footer() {
   std::string kinds;
@@ -86,14 +84,6 @@ std::string Footer() {
              "Exit codes: 0 done, 1 a file could not be read, converted or written (standard "
              "output too), or the PC refused a put, 2 bad command line or no window or terminal "
              "to view in.");
-}
-
-std::string BufferNames() {
-  std::string names;
-  for (const TutorialBuffer& buffer : front::TutorialBuffers())
-    names += (names.empty() ? "" : ", ") + std::string(buffer.name) + " (" +
-             std::string(buffer.file) + ")";
-  return names;
 }
 
 // OUT.png with --all: OUT-1.png, OUT-2.png, ...
@@ -157,20 +147,13 @@ struct Commands {
 };
 
 // The command line's reading options, checked: a bad value is a command-line error.
-struct Choices {
-  const Kind* kind = nullptr;
-  ReadOptions read;
-  std::optional<std::vector<std::uint8_t>> palette;  // 16 values 0-63
-  std::optional<Palette> palette_file;
-};
+using Choices = front::ImageChoices;
 
 Choices Choose(const ReadingChoice& r) {
   Choices choices;
   if (!r.mode.empty()) choices.kind = FindKind(r.mode);  // checked as the line was read
   if (r.stride > 0) choices.read.stride = r.stride;
   choices.read.cga = kCgaPalettes.at(r.cga_palette);
-  choices.read.font = pc::kFont8x14;
-  choices.read.buffers = front::TutorialBuffers();
   try {
     if (!r.palette.empty()) choices.palette = ParsePaletteList(r.palette, 16);
   } catch (const Error& error) {
@@ -184,23 +167,6 @@ Choices Choose(const ReadingChoice& r) {
     }
   }
   return choices;
-}
-
-// The kind's palette with the command line's colours over its first ones.
-Palette Colours(const Kind& kind, const Palette& own, const Choices& choices) {
-  Palette palette = own;
-  if (choices.palette) {
-    if (kind.colours() != 16)
-      throw Error("--palette sets 16 colours; a " + std::string(kind.name()) + " picture has " +
-                  std::to_string(kind.colours()) +
-                  (kind.name().starts_with("cga") ? " (--cga-palette chooses them)"
-                                                  : " (--palette-file sets them)"));
-    palette = PaletteFrom(*choices.palette);
-  }
-  if (choices.palette_file)
-    for (std::size_t i = 0; i < choices.palette_file->size() && i < palette.size(); ++i)
-      palette[i] = (*choices.palette_file)[i];
-  return palette;
 }
 
 Guess Read(const std::string& name, const Choices& choices) {
@@ -229,32 +195,16 @@ int Info(const Commands& c, std::ostream& out, std::ostream& err) {
   return status;
 }
 
-// A picture as topng draws it: the picture itself, or with --whole-screen a part of a
-// screen on the whole of it at its place, the rest colour 0.
-Picture Drawn(const Image& image, const Kind& kind, const Reading& reading, bool whole_screen) {
-  if (!whole_screen || kind.is_block() || &kind == &PaletteFileKind()) return image.picture;
-  Picture screen(reading.screen.width, reading.screen.height);
-  for (int y = 0; y < image.picture.height && image.top + y < screen.height; ++y)
-    for (int x = 0; x < image.picture.width && image.left + x < screen.width; ++x)
-      screen.at(image.left + x, image.top + y) = image.picture.at(x, y);
-  return screen;
-}
-
 // The PNGs of one file: the first picture, or with `all` every one.
 std::vector<FileToWrite> PngsOf(const std::string& name, const Guess& guess, const Choices& choices,
                                 const ToPngOptions& base, bool all, bool whole_screen,
                                 const std::function<fs::path(std::size_t, std::size_t)>& path) {
-  ToPngOptions options = base;
-  options.palette = Colours(*guess.kind, guess.reading.palette, choices);
-  options.screen = guess.reading.screen;
   const std::size_t count = all ? guess.reading.images.size() : 1;
   std::vector<FileToWrite> outputs;
   for (std::size_t i = 0; i < count; ++i) {
     try {
-      const Image& image = guess.reading.images[i];
       outputs.push_back(
-          {path(i, count),
-           PngFromPicture(Drawn(image, *guess.kind, guess.reading, whole_screen), options)});
+          {path(i, count), front::PictureAsPng(guess, i, choices, base, whole_screen)});
     } catch (const Error& error) {
       throw InFile(name, error);
     }
@@ -324,7 +274,7 @@ Joined JoinPlaneFiles(const std::vector<std::string>& names, const std::vector<G
 std::vector<std::uint8_t> PlanesPng(const Joined& joined, const Choices& choices,
                                     const ToPngOptions& base, bool whole_screen) {
   ToPngOptions options = base;
-  options.palette = Colours(Ega16Kind(), EgaDefaultColours(), choices);
+  options.palette = front::ChosenColours(Ega16Kind(), EgaDefaultColours(), choices);
   options.screen = joined.screen;
   if (!whole_screen) return PngFromPicture(joined.picture, options);
   Picture screen(joined.screen.width, std::max(joined.screen.height, joined.picture.height));
@@ -477,8 +427,7 @@ int ToPng(const Commands& c, std::ostream& err) {
       std::vector<FileToWrite> pngs =
           PngsOf(in, guess, choices, c.topng, true, c.topng_whole_screen,
                  [&](std::size_t picture, std::size_t count) {
-                   return folder / (count == 1 ? name + ".png"
-                                               : name + "-" + std::to_string(picture + 1) + ".png");
+                   return folder / front::PictureFileName(name, picture, count);
                  });
       for (const FileToWrite& png : pngs) claim(png.path, i, in);
       fs::create_directories(folder);
@@ -531,61 +480,32 @@ int ToPng(const Commands& c, std::ostream& err) {
 }
 
 int FromPng(Commands& c, std::ostream& out) {
-  const Choices choices = Choose(c.frompng_reading);
-  const Kind& kind = choices.kind != nullptr ? *choices.kind : TutorialKind();
-  if (!kind.Write(Picture(1, 1), pc::kFont8x14))
-    throw BadOption("--mode " + std::string(kind.name()) + ": frompng makes pictures, and " +
-                    std::string(kind.title()) + " is none");
-  FromPngOptions options = c.frompng;
-  options.kind = &kind;
-  options.cga = choices.read.cga;
-  options.palette = Colours(kind, kind.DefaultPalette(choices.read.cga), choices);
-  options.dither = kDithers.at(c.frompng_dither);
-  options.mask = !c.frompng_mask.empty();
   if (c.frompng_basic && c.frompng_out == "-")
     throw BadOption("--basic prints its lines to standard output, where OUT - writes the file");
-  if (options.mask && !kind.is_block())
-    throw BadOption("--mask: a mask is PUT with AND before a block, and " +
-                    std::string(kind.name()) + " is a screen dump");
-  if (options.background >= kind.colours())
-    throw BadOption("--background: " + std::to_string(options.background) + " is no colour of " +
-                    std::string(kind.name()) + ", whose colours are 0-" +
-                    std::to_string(kind.colours() - 1));
-  const TutorialBuffer* fits = nullptr;
-  if (!c.frompng_fits.empty()) {
-    if (&kind != &TutorialKind())
-      throw BadOption("--fits: the tutorial's buffers hold " + std::string(TutorialKind().name()) +
-                      " blocks, not " + std::string(kind.name()));
-    fits = front::FindTutorialBuffer(c.frompng_fits);
-    if (fits == nullptr)
-      throw BadOption("--fits: no buffer " + c.frompng_fits + "; the buffers are " + BufferNames());
-  }
-  Converted converted;
+  front::FromPngChoices choices;
+  choices.reading = Choose(c.frompng_reading);
+  choices.dither = kDithers.at(c.frompng_dither);
+  choices.background = c.frompng.background;
+  choices.mask = !c.frompng_mask.empty();
+  choices.aspect = c.frompng.aspect;
+  choices.fits = c.frompng_fits;
+  const front::FromPngPlan plan = front::PlanFromPng(choices);
+  std::vector<std::uint8_t> png;
   try {
-    converted = PictureFromPng(ReadFileBytes(c.frompng_in, kMaxPngBytes), options);
+    png = ReadFileBytes(c.frompng_in, kMaxPngBytes);
   } catch (const Error& error) {
     throw InFile(c.frompng_in, error);
   }
-  const std::vector<std::uint8_t> picture_file =
-      ImageFileBytes(converted.picture, kind, pc::kFont8x14);
-  if (fits != nullptr) {
-    const std::size_t block_bytes = picture_file.size() - kBsaveHeaderBytes;
-    const Fit fit = FitInBuffer(*fits, block_bytes, block_bytes, converted.picture.width,
-                                converted.picture.height);
-    if (fit.level != FitLevel::kFits)
-      throw Error(c.frompng_in + ": does not fit " + std::string(fits->name) + ": " + fit.reason);
-  }
+  const front::MadeFile made = front::MakeImageFile(c.frompng_in, png, plan);
   std::vector<FileToWrite> outputs;
-  if (converted.mask)
-    outputs.push_back({c.frompng_mask, ImageFileBytes(*converted.mask, kind, pc::kFont8x14)});
-  outputs.push_back({c.frompng_out, picture_file});
+  if (made.mask) outputs.push_back({c.frompng_mask, *made.mask});
+  outputs.push_back({c.frompng_out, made.file});
   WriteOutputFiles(outputs, {c.frompng_in});
   if (c.frompng_basic) {
     std::string lines;
-    const std::string mask =
-        c.frompng_mask.empty() ? std::string() : fs::path(c.frompng_mask).filename().string();
-    for (const std::string& line : kind.BasicLines(fs::path(c.frompng_out).filename().string(),
-                                                   picture_file.size() - kBsaveHeaderBytes, mask))
+    for (const std::string& line :
+         front::UsingLines(made, fs::path(c.frompng_out).filename().string(),
+                           fs::path(c.frompng_mask).filename().string()))
       lines += line + "\n";
     Emit(out, lines);
   }
@@ -601,7 +521,7 @@ int ViewFile(const Commands& c, std::ostream& err) {
     std::ostringstream warnings;
     Joined joined = JoinPlaneFiles(c.view_files, ReadPlanes(c.view_files, choices), warnings);
     shown.kind = &Ega16PlaneKind();
-    shown.palette = Colours(Ega16Kind(), EgaDefaultColours(), choices);
+    shown.palette = front::ChosenColours(Ega16Kind(), EgaDefaultColours(), choices);
     shown.reading.screen = joined.screen;
     shown.reading.images.push_back({std::move(joined.picture), 0, 0, 0, 0, 0});
     shown.warnings = warnings.str();
@@ -614,7 +534,7 @@ int ViewFile(const Commands& c, std::ostream& err) {
       throw InFile(name, error);
     }
     shown.kind = guess.kind;
-    shown.palette = Colours(*guess.kind, guess.reading.palette, choices);
+    shown.palette = front::ChosenColours(*guess.kind, guess.reading.palette, choices);
     std::ostringstream warnings;
     Warn(warnings, name, guess);
     shown.warnings = warnings.str();
@@ -790,7 +710,7 @@ int RunBax(int argc, const char* const* argv, std::ostream& out, std::ostream& e
       ->add_option("--fits", c.frompng_fits,
                    "refuse unless it fits this buffer of the tutorial and its place")
       ->option_text("NAME")
-      ->check(front::AnyName("a buffer of the tutorial's: " + BufferNames()));
+      ->check(front::AnyName("a buffer of the tutorial's: " + front::TutorialBufferNames()));
   frompng->add_flag("--aspect", c.frompng.aspect,
                     "take a square-pixel picture to the mode's pixel shape first (to 350/480 of "
                     "its height for 640x350)");

@@ -12,6 +12,7 @@
 #include "front/core/command_line.hpp"
 #include "front/core/options.hpp"
 #include "front/core/picture_folder.hpp"
+#include "front/core/put_pictures.hpp"
 #include "front/core/put_screen.hpp"
 #include "front/core/standard_output.hpp"
 #include "image/buffers.hpp"
@@ -47,16 +48,7 @@ struct PutOption {
   CLI::Validator takes;  // what a value must be
 };
 
-struct Action {
-  std::string word;     // as --action takes it
-  std::string keyword;  // as PUT writes it
-  runtime::PutAction code;
-};
-const std::vector<Action> kActions{{"pset", "PSET", runtime::PutPset},
-                                   {"preset", "PRESET", runtime::PutPreset},
-                                   {"and", "AND", runtime::PutAnd},
-                                   {"or", "OR", runtime::PutOr},
-                                   {"xor", "XOR", runtime::PutXor}};
+using Action = front::PutActionName;
 
 std::optional<int> Number(std::string_view text) {
   int n = 0;
@@ -79,7 +71,7 @@ const std::vector<PutOption>& Options() {
   static const std::vector<PutOption> options = [] {
     std::vector<std::string> kinds, actions;
     for (const image::Kind* kind : image::Kinds()) kinds.emplace_back(kind->name());
-    for (const Action& action : kActions) actions.push_back(action.word);
+    for (const Action& action : front::kPutActions) actions.emplace_back(action.word);
     return std::vector<PutOption>{
         {"--screen", "N", Whose::kLine,
          "the background: the tutorial's screen as the headless run shows it at its wait N (1 "
@@ -188,7 +180,7 @@ struct Wanted {
   std::string file;
   const image::Kind* kind = nullptr;  // --mode
   std::int16_t x = 0, y = 0;
-  const Action* action = &kActions.front();
+  const Action* action = &front::kPutActions[0];
 };
 
 struct PutPlan {
@@ -257,8 +249,7 @@ PutPlan Plan(const PutLine& line) {
                     (plan.screen ? " (with --screen N the first name is a picture)" : ""));
     std::tie(picture.x, picture.y) = *Place(at->second);
     if (const auto action = named.given.find("--action"); action != named.given.end())
-      picture.action = &*std::find_if(kActions.begin(), kActions.end(),
-                                      [&](const Action& a) { return a.word == action->second; });
+      picture.action = front::FindPutAction(action->second);
     if (named.name == "-") ++from_standard_input;
     plan.pictures.push_back(picture);
   }
@@ -276,48 +267,11 @@ Error InFile(const std::string& name, const Error& error) {
   return Error(what.starts_with(name + ":") ? what : name + ": " + what);
 }
 
-// "SCREEN 13" from the line that sets the kind's mode, or nothing.
-std::string ScreenStatement(const image::Kind& kind) {
-  const std::vector<std::string> lines = kind.BasicLines("A.BAX", 4, {});
-  if (lines.empty()) return {};
-  const std::size_t at = lines.front().rfind("SCREEN");
-  return at == std::string::npos ? std::string() : lines.front().substr(at);
-}
+using Block = front::PutPicture;
 
-// A file read as the kind it is (or --mode says), kept only when it holds a 16-colour block:
-// the blocks PUT takes on the EGA's 640x350 screen.
-struct Block {
-  image::BsaveFile file;
-  image::Image first;
-};
-
-Block ReadBlock(const std::string& name, const image::BsaveFile& file, const image::Kind* forced,
-                std::ostream& err) {
-  image::ReadOptions read;
-  read.font = pc::kFont8x14;
-  image::Guess guess;
-  try {
-    guess = image::GuessKind(file, read, forced);
-  } catch (const Error& error) {
-    throw InFile(name, error);
-  }
-  const image::Kind& kind = *guess.kind;
-  if (&kind != &image::TutorialKind()) {
-    if (kind.BasicLines("A.BAX", 4, {}).empty())
-      throw Error(name + ": " + std::string(kind.title()) + " is no picture");
-    std::string problem = name + ": bax put draws on the EGA's 640x350 16-colour screen; a " +
-                          std::string(kind.name()) + (kind.is_block() ? " block" : " screen dump");
-    const std::string screen = ScreenStatement(kind);
-    problem += screen.empty() ? " is none of its" : " belongs to " + screen;
-    const std::string own(image::TutorialKind().name());
-    for (const image::Candidate& candidate : guess.candidates)
-      if (candidate.kind == &image::TutorialKind())
-        problem += " (--mode " + own + " after it reads it as a 16-colour block)";
-    throw Error(problem);
-  }
-  for (const std::string& line : guess.reading.warnings)
+void Warn(const std::string& name, const Block& block, std::ostream& err) {
+  for (const std::string& line : block.warnings)
     err << "bax: warning: " << name << ": " << line << "\n";
-  return {file, guess.reading.images.front()};
 }
 
 Block ReadPicture(const Wanted& picture, std::ostream& err) {
@@ -333,15 +287,9 @@ Block ReadPicture(const Wanted& picture, std::ostream& err) {
                                        "of a PNG (--mask for its transparent parts)"));
     throw InFile(picture.file, error);
   }
-  return ReadBlock(picture.file, file, picture.kind, err);
-}
-
-// The integer array the block is loaded into: as long as the file's data or the block, the
-// longer (the array its DIM line makes), zero beyond what the file holds.
-std::vector<std::uint8_t> ArrayOf(const Block& block) {
-  std::vector<std::uint8_t> array = block.file.data;
-  array.resize(std::max(array.size(), block.first.bytes), 0);
-  return array;
+  Block block = front::ReadPutPicture(picture.file, file, picture.kind);
+  Warn(picture.file, block, err);
+  return block;
 }
 
 front::PutScreen TutorialBackground(const PutPlan& plan) {
@@ -370,13 +318,7 @@ front::PutScreen TutorialBackground(const PutPlan& plan) {
               "; --dir DIR names the folder of its pictures");
 }
 
-// A background read from a file: a PNG, or an image file of a 16-colour block.
-struct Background {
-  front::PutScreen screen;
-  std::optional<Block> block;
-};
-
-Background FileBackground(const PutPlan& plan, std::ostream& err) {
+front::PutBackground FileBackground(const PutPlan& plan, std::ostream& err) {
   const std::string& name = *plan.background;
   std::vector<std::uint8_t> bytes;
   try {
@@ -384,83 +326,27 @@ Background FileBackground(const PutPlan& plan, std::ostream& err) {
   } catch (const Error& error) {
     throw InFile(name, error);
   }
-  if (!bytes.empty() && bytes.front() == image::kBsaveMagic) {
-    image::BsaveFile file;
-    try {
-      file = image::ParseBsave(bytes);
-    } catch (const Error& error) {
-      throw InFile(name, error);
-    }
-    Block block = ReadBlock(name, file, plan.background_kind, err);
-    const image::Picture& picture = block.first.picture;
-    if (picture.width > front::kFrameWidth || picture.height > front::kFrameHeight)
-      throw Error(name + ": a " + std::to_string(picture.width) + "x" +
-                  std::to_string(picture.height) + " block is larger than the 640x350 screen");
-    front::PutScreen screen = front::ScreenFromPicture(picture);
-    return {std::move(screen), std::move(block)};
-  }
-  if (plan.background_kind != nullptr)
-    throw Error(name + ": --mode reads an image file, and this is none (no 0xFD first)");
-  try {
-    // As frompng makes a PNG into the 16 colours: the nearest of each, transparent parts
-    // over colour 0.
-    const image::RgbaImage rgba = image::DecodePng(bytes, front::kFrameWidth, front::kFrameHeight);
-    return {front::ScreenFromPicture(image::PictureFromRgba(rgba, {}).picture), std::nullopt};
-  } catch (const Error& error) {
-    throw InFile(name, Error(std::string(error.what()) +
-                             " (BACKGROUND is a PNG, an image file or a colour number 0 to 15)"));
-  }
-}
-
-std::string Coordinates(std::int16_t x, std::int16_t y) {
-  return std::to_string(x) + ", " + std::to_string(y);
+  front::PutBackground background = front::ReadPutBackground(name, bytes, plan.background_kind);
+  if (background.block) Warn(name, *background.block, err);
+  return background;
 }
 
 // The BASIC lines of the whole composition.
 std::string BasicLines(const PutPlan& plan, const std::vector<Block>& blocks,
                        const std::optional<Block>& background_block,
                        const front::PutScreen& background) {
-  std::vector<std::string> lines{"SCREEN 9"};
-  for (std::size_t i = 0; i < 16; ++i)
-    if (background.palette[i] != image::kEgaDefaultPalette[i])
-      lines.push_back("PALETTE " + std::to_string(i) + ", " +
-                      std::to_string(background.palette[i]));
-  // One array a file, named from it; files of one name in different folders apart.
-  std::map<std::string, std::string> arrays;  // file -> array
-  std::map<std::string, int> taken;
-  const auto load = [&](const std::string& file, const Block& block) {
-    if (const auto known = arrays.find(file); known != arrays.end()) return known->second;
-    const std::string base = fs::path(file).filename().string();
-    std::string name = image::ArrayName(fs::path(base).stem().string());
-    if (const int n = ++taken[name]; n > 1) name += std::to_string(n);
-    arrays[file] = name;
-    lines.push_back("DIM " + name + "%(" + std::to_string((ArrayOf(block).size() + 1) / 2) + ")");
-    lines.push_back("DEF SEG = VARSEG(" + name + "%(0))");
-    lines.push_back("BLOAD \"" + base + "\", VARPTR(" + name + "%(0))");
-    lines.push_back("DEF SEG");
-    return name;
-  };
-  if (plan.screen) {
-    lines.push_back("' the background: the tutorial's screen at its wait " +
-                    std::to_string(*plan.screen));
-  } else if (plan.colour) {
-    if (*plan.colour != 0)
-      lines.push_back("LINE (0, 0)-(639, 349), " + std::to_string(*plan.colour) + ", BF");
-  } else if (background_block) {
-    lines.push_back("PUT (0, 0), " + load(*plan.background, *background_block) + "%, PSET");
-  } else {
-    lines.push_back("' the background: " + fs::path(*plan.background).filename().string() +
-                    ", a PNG, which BLOAD cannot read; bax frompng makes blocks of it");
-  }
-  for (std::size_t i = 0; i < plan.pictures.size(); ++i) load(plan.pictures[i].file, blocks[i]);
+  front::BackgroundSource source;
+  source.wait = plan.screen;
+  source.colour = plan.colour;
+  if (plan.background) source.file = *plan.background;
+  if (background_block) source.array_bytes = background_block->Array().size();
+  std::vector<front::NamedPut> puts;
   for (std::size_t i = 0; i < plan.pictures.size(); ++i) {
     const Wanted& picture = plan.pictures[i];
-    lines.push_back("PUT (" + Coordinates(picture.x, picture.y) + "), " + arrays[picture.file] +
-                    "%, " + picture.action->keyword);
+    puts.push_back(
+        {picture.file, blocks[i].Array().size(), picture.x, picture.y, picture.action->code});
   }
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
+  return front::PutBasicLines(source, background.palette, puts);
 }
 
 int Put(const PutPlan& plan, std::ostream& out, std::ostream& err) {
@@ -472,7 +358,7 @@ int Put(const PutPlan& plan, std::ostream& out, std::ostream& err) {
     std::fill(background.pixels.begin(), background.pixels.end(),
               static_cast<std::uint8_t>(*plan.colour));
   } else {
-    Background read = FileBackground(plan, err);
+    front::PutBackground read = FileBackground(plan, err);
     background = std::move(read.screen);
     background_block = std::move(read.block);
   }
@@ -480,7 +366,7 @@ int Put(const PutPlan& plan, std::ostream& out, std::ostream& err) {
   std::vector<front::BlockPut> puts;
   for (const Wanted& picture : plan.pictures) {
     blocks.push_back(ReadPicture(picture, err));
-    puts.push_back({ArrayOf(blocks.back()), picture.x, picture.y, picture.action->code});
+    puts.push_back({blocks.back().Array(), picture.x, picture.y, picture.action->code});
   }
   const front::PutResult result = front::PutBlocks(background, puts);
   if (result.refused) {
@@ -488,13 +374,10 @@ int Put(const PutPlan& plan, std::ostream& out, std::ostream& err) {
     const Wanted& picture = plan.pictures[refused.index];
     throw Error("put " + std::to_string(refused.index + 1) + " (" + picture.file + " at " +
                 std::to_string(picture.x) + "," + std::to_string(picture.y) + " with " +
-                picture.action->word + "): the PC refuses it: " + refused.report + "; " +
-                refused.why + "; nothing is written");
+                std::string(picture.action->word) + "): the PC refuses it: " + refused.report +
+                "; " + refused.why + "; nothing is written");
   }
-  std::vector<image::Rgb> palette;
-  for (const std::uint8_t value : result.screen.palette) palette.push_back(image::EgaColour(value));
-  const std::vector<std::uint8_t> png = image::EncodeIndexedPng(
-      front::kFrameWidth, front::kFrameHeight, result.screen.pixels, palette);
+  const std::vector<std::uint8_t> png = front::PutScreenPng(result.screen);
   std::vector<fs::path> inputs;
   if (plan.background) inputs.emplace_back(*plan.background);
   for (const Wanted& picture : plan.pictures) inputs.emplace_back(picture.file);

@@ -30,4 +30,12 @@ const image::TutorialBuffer* FindTutorialBuffer(std::string_view name) {
   return image::FindBuffer(kBuffers, name);
 }
 
+std::string TutorialBufferNames() {
+  std::string names;
+  for (const image::TutorialBuffer& buffer : kBuffers)
+    names += (names.empty() ? "" : ", ") + std::string(buffer.name) + " (" +
+             std::string(buffer.file) + ")";
+  return names;
+}
+
 }  // namespace korvanel::front

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "image/buffers.hpp"
@@ -13,5 +14,8 @@ std::span<const image::TutorialBuffer> TutorialBuffers();
 
 // The buffer named by its name or its file name, letter case not significant; nullptr if none.
 const image::TutorialBuffer* FindTutorialBuffer(std::string_view name);
+
+// "KorvanelBlock (KORVANEL.BAX), ...": every buffer by its name and its file.
+std::string TutorialBufferNames();
 
 }  // namespace korvanel::front

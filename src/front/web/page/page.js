@@ -12,6 +12,8 @@
 'use strict';
 
 var Module = (function () {
+  // The converter's page runs no tutorial: its own script (convert.js) uses the module.
+  if (document.getElementById('screen') === null) return {noInitialRun: true};
   const kPictures = [@KORVANEL_PICTURES@];
   const kWidth = 640;
   const kHeight = 350;
@@ -312,6 +314,7 @@ var Module = (function () {
   });
   document.addEventListener('dragleave', () => body.classList.remove('dropping'));
   document.addEventListener('drop', (e) => {
+    if (body.classList.contains('converter')) return;  // the converter's, in the single file
     e.preventDefault();
     body.classList.remove('dropping');
     if (e.dataTransfer.files.length > 0) takePicture(e.dataTransfer.files[0]);
