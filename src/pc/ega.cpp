@@ -1,6 +1,6 @@
-// The adapter's port writes and register setters with the write path they derive, the runs
-// of accesses, and the default state. The single reads and writes, and the three registers
-// that the drawing loops set between them, are inline in the header.
+// The adapter's port writes, the runs of accesses and the default state. The single reads and
+// writes, and the setters that the drawing routines call beside them, are inline in the
+// header.
 #include "pc/ega.hpp"
 
 #include <algorithm>
@@ -88,53 +88,14 @@ void Ega::WriteGraphics(std::uint8_t index, std::uint8_t value) {
   }
 }
 
-void Ega::SetSetReset(std::uint8_t colour) {
-  regs_.graphics_index = kSetReset;
-  regs_.set_reset = colour & 0x0F;
-  DeriveSetReset();
-}
-
-void Ega::SetEnableSetReset(std::uint8_t planes) {
-  regs_.graphics_index = kEnableSetReset;
-  regs_.enable_set_reset = planes & 0x0F;
-  DeriveSetReset();
-}
-
 void Ega::SetColourCompare(std::uint8_t colour) {
   regs_.graphics_index = kColourCompare;
   regs_.colour_compare = colour & 0x0F;
 }
 
-void Ega::SetDataRotate(std::uint8_t value) {
-  regs_.graphics_index = kDataRotate;
-  regs_.data_rotate = value & 0x1F;
-  DeriveFunction();
-}
-
-void Ega::SetReadMapSelect(std::uint8_t plane) {
-  regs_.graphics_index = kReadMapSelect;
-  regs_.read_map_select = plane & 0x03;
-}
-
 void Ega::SetMiscellaneous(std::uint8_t value) {
   regs_.graphics_index = kMiscellaneous;
   regs_.miscellaneous = value & 0x0F;
-}
-
-void Ega::SetColourDontCare(std::uint8_t planes) {
-  regs_.graphics_index = kColourDontCare;
-  regs_.colour_dont_care = planes & 0x0F;
-}
-
-void Ega::DeriveSetReset() {
-  const std::uint32_t enabled = PlanesOf(regs_.enable_set_reset);
-  path_.set_reset = PlanesOf(regs_.set_reset) & enabled;
-  path_.keep_data = ~enabled;
-}
-
-void Ega::DeriveFunction() {
-  path_.function = (regs_.data_rotate >> 3) & 3;
-  path_.rotate = regs_.data_rotate & 7;
 }
 
 void Ega::Derive() {

@@ -105,9 +105,8 @@ class Ega {
   // The graphics controller's and the sequencer's registers by name. Each does what a 16-bit
   // write of its index and value to the index port does, so the index port is left selecting
   // that register, and keeps the write path's plane masks current. Values are cut to the bits
-  // the register has. The mode, the bit mask and the map mask are inline: the drawing loops
-  // set them between single accesses (the mode at each cell of text, the bit mask at a pixel
-  // of a line or a row of a glyph, the map mask at each plane of a block's row).
+  // the register has. Those that the drawing and block routines set, around and between their
+  // single accesses, are inline: called out of line they make those routines measurably slower.
   void SetSetReset(std::uint8_t colour);
   void SetEnableSetReset(std::uint8_t planes);
   void SetColourCompare(std::uint8_t colour);
@@ -256,10 +255,38 @@ class Ega {
   std::uint64_t generation_ = 0;
 };
 
+inline void Ega::SetSetReset(std::uint8_t colour) {
+  regs_.graphics_index = kSetReset;
+  regs_.set_reset = colour & 0x0F;
+  DeriveSetReset();
+}
+
+inline void Ega::SetEnableSetReset(std::uint8_t planes) {
+  regs_.graphics_index = kEnableSetReset;
+  regs_.enable_set_reset = planes & 0x0F;
+  DeriveSetReset();
+}
+
+inline void Ega::SetDataRotate(std::uint8_t value) {
+  regs_.graphics_index = kDataRotate;
+  regs_.data_rotate = value & 0x1F;
+  DeriveFunction();
+}
+
+inline void Ega::SetReadMapSelect(std::uint8_t plane) {
+  regs_.graphics_index = kReadMapSelect;
+  regs_.read_map_select = plane & 0x03;
+}
+
 inline void Ega::SetMode(std::uint8_t value) {
   regs_.graphics_index = kMode;
   regs_.mode = value & 0x3F;
   DeriveMode();
+}
+
+inline void Ega::SetColourDontCare(std::uint8_t planes) {
+  regs_.graphics_index = kColourDontCare;
+  regs_.colour_dont_care = planes & 0x0F;
 }
 
 inline void Ega::SetBitMask(std::uint8_t mask) {
@@ -272,6 +299,17 @@ inline void Ega::SetMapMask(std::uint8_t planes) {
   regs_.sequencer_index = kMapMask;
   regs_.map_mask = planes & 0x0F;
   DeriveMapMask();
+}
+
+inline void Ega::DeriveSetReset() {
+  const std::uint32_t enabled = PlanesOf(regs_.enable_set_reset);
+  path_.set_reset = PlanesOf(regs_.set_reset) & enabled;
+  path_.keep_data = ~enabled;
+}
+
+inline void Ega::DeriveFunction() {
+  path_.function = (regs_.data_rotate >> 3) & 3;
+  path_.rotate = regs_.data_rotate & 7;
 }
 
 inline void Ega::DeriveMode() {
