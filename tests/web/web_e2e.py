@@ -9,8 +9,9 @@ focus rings stand out; the restart button starts the run again midway, by keyboa
 is a key but a swipe or a long press is not, and on a touch screen the first screen has an
 ESC of its own; a burst of keys answers one wait each and every wait is told; at phone
 sizes nothing is wider than the page, and on its side the screen takes the height; a
-missing picture gives the run-time error report, and a BSAVE file of the visitor's own
-stands in for it, whatever its name; a dropped PNG that fits becomes the same image file
+missing picture gives the run-time error report, one in other letter cases is found as DOS
+folds names, a folder by its name is refused as the native run refuses it, and a BSAVE file
+of the visitor's own stands in for it, whatever its name; a dropped PNG that fits becomes the same image file
 `bax frompng` makes and runs in the headline's place, the same file picked again is taken
 again, one that does not fit is refused in bax's words and leaves the last that fitted in
 use; the single file opens from the disk.
@@ -396,11 +397,38 @@ try:
     _, _, notice = read_png(os.path.join(full_shots, "01.png"))
     if canvas() == notice:
         fail("the report is not on the screen")
-    if "PNTCAN.BAX" not in driver.find_element(By.ID, "ended-picture").text:
-        fail("the page does not name the picture that could not be loaded")
+    if "PNTCAN.BAX could not be loaded (not found)" not in driver.find_element(By.ID, "ended-picture").text:
+        fail("the page does not name the picture that could not be loaded, or why")
     chosen = driver.find_element(By.ID, "place")
     if "PaintCanBlock" not in chosen.find_elements(By.TAG_NAME, "option")[int(chosen.get_attribute("value"))].text:
         fail("the chooser is not ready for the missing picture's place")
+    # The PC's files in the page's store: a name in other letter cases is found in the
+    # folder's listing, as DOS folds it; a folder by the name, spelt in capitals, is taken
+    # before it and refused as a file, as in the native run.
+    driver.execute_script("return fetch('../site/PNTCAN.BAX').then((r) => r.arrayBuffer())"
+                          ".then((b) => { Module.files.put('/pc/pntcan.bax', new Uint8Array(b));"
+                          " Module._korvanel_restart(); })")
+    until("the run with pntcan.bax", lambda: dataset("exit") is None)
+    wait_for(1)
+    keys("a")
+    wait_for(2)
+    keys("b")
+    wait_for(3)
+    same_as(os.path.join(full_shots, "03.png"), "page 2 with pntcan.bax")
+    folder = os.path.join(work, "folder")
+    shutil.copytree(assets, folder)
+    os.rename(os.path.join(folder, "PNTCAN.BAX"), os.path.join(folder, "pntcan.bax"))
+    os.mkdir(os.path.join(folder, "PNTCAN.BAX"))
+    _, report = headless("folder", "a", folder, codes=(255,))
+    driver.execute_script("Module.files.folder('/pc/PNTCAN.BAX'); Module._korvanel_restart()")
+    wait_for(1)
+    keys("a")
+    ended(255)
+    first = report.strip().splitlines()[0].strip()
+    if first not in driver.find_element(By.ID, "ended-console").text:
+        fail(f"a folder for the picture: the page does not say the report {first!r}")
+    if "(not a regular file)" not in driver.find_element(By.ID, "ended-picture").text:
+        fail("a folder for the picture: the page does not say why it could not be loaded")
     # The visitor's own BSAVE file in its place, whatever its name: the run starts again and
     # goes on as usual.
     own_bsave = os.path.join(work, "paint can.SPR")

@@ -393,15 +393,11 @@
           .then((b) => (b === null ? null : new Uint8Array(b)));
     })).then((list) => {
       tutorialFiles = {};
-      try {
-        M.FS.mkdir(kTutorialDirectory);
-      } catch (e) {
-        // there already
-      }
+      M.files.folder(kTutorialDirectory);
       list.forEach((bytes, i) => {
         if (bytes === null) return;
         tutorialFiles[kPictures[i]] = bytes;
-        M.FS.writeFile(kTutorialDirectory + '/' + kPictures[i], bytes);
+        M.files.put(kTutorialDirectory + '/' + kPictures[i], bytes);
       });
       return tutorialFiles;
     });

@@ -325,10 +325,10 @@ var Module = (function () {
     preRun: [() => {
       Module.addRunDependency('pictures');
       pictures.then((list) => {
-        Module.FS.mkdir('/pc');
-        Module.FS.mkdir('/own');
+        Module.files.folder('/pc');
+        Module.files.folder('/own');
         list.forEach((bytes, i) => {
-          if (bytes !== null) Module.FS.writeFile('/pc/' + kPictures[i], bytes);
+          if (bytes !== null) Module.files.put('/pc/' + kPictures[i], bytes);
         });
         Module.removeRunDependency('pictures');
       });
