@@ -58,7 +58,9 @@ TEST(PngWriteTest, RowsOfEitherDepthReadBackAsTheirPixels) {
           row[x / 2] |= static_cast<std::uint8_t>(colour(x, y) << (x % 2 == 0 ? 4 : 0));
     }
     const RgbaImage image =
-        DecodePng(EncodePng({c.width, c.bit_depth, rows, kPalette}, c.compression), 640, 480);
+        DecodePng(EncodePng({c.width, c.bit_depth, rows, kPalette}, c.compression).value(), 640,
+                  480)
+            .value();
     ASSERT_EQ(image.width, c.width);
     ASSERT_EQ(image.height, c.height);
     for (int y = 0; y < c.height; ++y)
@@ -91,7 +93,7 @@ TEST(PngWriteTest, WhatCannotBeWrittenIsAnError) {
   };
   for (const Case& c : cases) {
     try {
-      EncodePng(c.picture);
+      EncodePng(c.picture).value();
       ADD_FAILURE() << "encoded: " << c.error;
     } catch (const Error& error) {
       EXPECT_STREQ(error.what(), c.error);

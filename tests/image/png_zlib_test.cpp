@@ -66,14 +66,14 @@ TEST(PngZlibTest, WhatWePackZlibUnpacksAndTheOtherWayRound) {
           Z_OK);
       unpacked.resize(size);
       ASSERT_EQ(unpacked, data);
-      EXPECT_EQ(ZlibInflate(packed, data.size()), data);
+      EXPECT_EQ(ZlibInflate(packed, data.size()).value(), data);
       // Never much larger than the data: stored blocks where nothing is gained.
       EXPECT_LE(packed.size(), data.size() + data.size() / 1000 + 16);
     }
     for (const int level : {0, 1, 6, 9})
       for (const int strategy : {Z_DEFAULT_STRATEGY, Z_FIXED, Z_HUFFMAN_ONLY, Z_RLE}) {
         const std::vector<std::uint8_t> packed = testing::ZlibPack(data, level, strategy);
-        ASSERT_EQ(ZlibInflate(packed, data.size()), data) << level << " " << strategy;
+        ASSERT_EQ(ZlibInflate(packed, data.size()).value(), data) << level << " " << strategy;
       }
   }
 }
@@ -158,18 +158,18 @@ TEST(PngZlibTest, BrokenStreamsAreRefusedSayingHow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.error == nullptr) {
-      EXPECT_EQ(ZlibInflate(c.stream, c.wanted).size(), c.wanted);
+      EXPECT_EQ(ZlibInflate(c.stream, c.wanted).value().size(), c.wanted);
       continue;
     }
     try {
-      ZlibInflate(c.stream, c.wanted);
+      ZlibInflate(c.stream, c.wanted).value();
       ADD_FAILURE() << "unpacked";
     } catch (const Error& error) {
       EXPECT_STREQ(error.what(), c.error);
     }
   }
   // The fuzz targets' way round a checksum: a bad Adler-32 is taken when told.
-  EXPECT_EQ(ZlibInflate(bad_adler, 3, false).size(), 3u);
+  EXPECT_EQ(ZlibInflate(bad_adler, 3, false).value().size(), 3u);
 }
 
 TEST(PngZlibTest, ChecksumsAreZlibs) {
