@@ -77,7 +77,7 @@ Result<File> OpenForReading(const std::filesystem::path& path) {
 
 // Reads up to max_bytes from file; returns what arrived.
 Result<std::vector<std::uint8_t>> ReadUpTo(std::FILE* file, const std::filesystem::path& path,
-                                   std::size_t max_bytes) {
+                                           std::size_t max_bytes) {
   std::vector<std::uint8_t> bytes;
   std::uint8_t chunk[16384];
   while (bytes.size() < max_bytes) {
@@ -126,7 +126,7 @@ void CountTrailing(BsaveFile& file, std::size_t file_size) {
 }
 
 Result<std::vector<std::uint8_t>> SerializeBsave(std::uint16_t segment, std::uint16_t offset,
-                                         std::span<const std::uint8_t> data) {
+                                                 std::span<const std::uint8_t> data) {
   if (data.size() > kBsaveMaxData)
     return Error(std::to_string(data.size()) + " bytes do not fit one BSAVE file (65535 at most)");
   const auto length = static_cast<std::uint16_t>(data.size());
@@ -189,7 +189,8 @@ Result<BsaveFile> ReadBsaveFile(const std::filesystem::path& path) {
 
 Result<void> WriteOutputFiles(std::span<const FileToWrite> files,
                               std::initializer_list<std::filesystem::path> inputs) {
-  return WriteOutputFiles(files, std::span<const std::filesystem::path>(inputs.begin(), inputs.size()));
+  return WriteOutputFiles(files,
+                          std::span<const std::filesystem::path>(inputs.begin(), inputs.size()));
 }
 
 Result<void> WriteOutputFiles(std::span<const FileToWrite> files,
@@ -198,9 +199,9 @@ Result<void> WriteOutputFiles(std::span<const FileToWrite> files,
     for (const std::filesystem::path& input : inputs)
       if (OutputReplacesInput(file.path, input))
         return Error(file.path.string() +
-                    (file.path == input ? ": is the input too"
-                                        : ": is the same file as the input " + input.string()) +
-                    "; write to another file");
+                     (file.path == input ? ": is the input too"
+                                         : ": is the same file as the input " + input.string()) +
+                     "; write to another file");
   std::vector<OutputBytes> outputs;
   for (const FileToWrite& file : files) outputs.push_back({file.path, file.bytes});
   if (const std::string error = WriteOutputs(outputs); !error.empty()) return Error(error);

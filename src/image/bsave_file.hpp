@@ -54,13 +54,14 @@ void CountTrailing(BsaveFile& file, std::size_t file_size);
 
 // Error for data longer than one file holds.
 Result<std::vector<std::uint8_t>> SerializeBsave(std::uint16_t segment, std::uint16_t offset,
-                                         std::span<const std::uint8_t> data);
+                                                 std::span<const std::uint8_t> data);
 
 // Inputs are regular files, never waited on (a FIFO or a device is refused at once), or
 // "-": standard input, read as a stream.
 
 // Reads a whole file of at most max_bytes; Error naming the file otherwise.
-Result<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path, std::size_t max_bytes);
+Result<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path,
+                                                std::size_t max_bytes);
 
 // A stream is read this far past its data, and no further: one that goes on for ever (a
 // device behind a pipe) must not keep the tool reading.
@@ -79,10 +80,10 @@ struct FileToWrite {
   std::vector<std::uint8_t> bytes;
 };
 Result<void> WriteOutputFiles(std::span<const FileToWrite> files,
-                      std::span<const std::filesystem::path> inputs);
+                              std::span<const std::filesystem::path> inputs);
 Result<void> WriteOutputFiles(std::span<const FileToWrite> files,
-                      std::initializer_list<std::filesystem::path> inputs);
+                              std::initializer_list<std::filesystem::path> inputs);
 Result<void> WriteOutputFiles(std::span<const FileToWrite> files,
-                      std::span<const std::filesystem::path> inputs);
+                              std::span<const std::filesystem::path> inputs);
 
 }  // namespace korvanel::image

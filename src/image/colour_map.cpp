@@ -232,7 +232,7 @@ Result<std::vector<std::uint8_t>> ParsePaletteList(std::string_view text, std::s
   }
   if (count != wanted)
     return Error("--palette: " + std::to_string(count) + " values, " + std::to_string(wanted) +
-                " needed");
+                 " needed");
   return values;
 }
 

@@ -99,9 +99,9 @@ Result<Converted> PictureFromPng(std::span<const std::uint8_t> png, const FromPn
     image = Resample(image, std::clamp(width, 1, kind.max_width()),
                      std::clamp(height, 1, kind.max_height()));
   }
-  if (Result<void> fits = RefuseOverOneFile(
-          image.width, image.height,
-          [&](int rows) { return kind.WrittenBytes(image.width, rows); });
+  if (Result<void> fits =
+          RefuseOverOneFile(image.width, image.height,
+                            [&](int rows) { return kind.WrittenBytes(image.width, rows); });
       !fits)
     return fits.error();
 
@@ -113,7 +113,7 @@ Result<Converted> PictureFromRgba(const RgbaImage& image, const FromPngOptions& 
   const Palette palette = options.palette ? *options.palette : kind.DefaultPalette(options.cga);
   if (options.background < 0 || static_cast<std::size_t>(options.background) >= palette.size())
     return Error("--background: " + std::to_string(options.background) + " is no colour of the " +
-                std::to_string(palette.size()) + " of " + std::string(kind.name()));
+                 std::to_string(palette.size()) + " of " + std::string(kind.name()));
   return MapPixels(image, palette, options.background, options.mask, options.dither);
 }
 
@@ -124,9 +124,9 @@ Result<void> RefuseOverOneFile(int width, int height,
   int rows = height;
   while (rows > 0 && bytes(rows) > kBsaveMaxData) --rows;
   return Error("the " + SizeText(width, height) + " picture makes a block of " +
-              std::to_string(all) + " bytes; one BSAVE file holds at most 65535, at " +
-              std::to_string(width) + " pixels wide a picture of at most " + std::to_string(rows) +
-              " rows");
+               std::to_string(all) + " bytes; one BSAVE file holds at most 65535, at " +
+               std::to_string(width) + " pixels wide a picture of at most " + std::to_string(rows) +
+               " rows");
 }
 
 Converted MapPixels(const RgbaImage& image, const Palette& palette, int background, bool mask,
@@ -163,7 +163,8 @@ Result<std::vector<std::uint8_t>> ImageFileBytes(const Picture& picture, const K
   return SerializeBsave(written->segment, written->offset, written->data);
 }
 
-Result<std::vector<std::uint8_t>> PngFromPicture(const Picture& picture, const ToPngOptions& options) {
+Result<std::vector<std::uint8_t>> PngFromPicture(const Picture& picture,
+                                                 const ToPngOptions& options) {
   const int scale = std::clamp(options.scale, 1, 8);
   const Shape shape = PixelShape(options.screen);
   // Rows repeated for tall pixels, columns for wide ones, each to the nearest whole pixel.

@@ -80,7 +80,8 @@ struct ToPngOptions {
   ScreenShape screen = kEgaScreen;
 };
 
-Result<std::vector<std::uint8_t>> PngFromPicture(const Picture& picture, const ToPngOptions& options);
+Result<std::vector<std::uint8_t>> PngFromPicture(const Picture& picture,
+                                                 const ToPngOptions& options);
 
 // The report of `bax info` on one file, several lines ending in a line end.
 Result<std::string> DescribeImageFile(const std::filesystem::path& path, const BsaveFile& file,

@@ -44,7 +44,8 @@ struct BlockPlace {
 // such a file); each later one must lie wholly within the data, and the list ends at the
 // first header that cannot be a block. Error when the first header cannot be one,
 // and for data saved from a text screen's segment, naming it a text-screen dump.
-Result<std::vector<BlockPlace>> FindBlocks(std::span<const std::uint8_t> data, std::uint16_t segment);
+Result<std::vector<BlockPlace>> FindBlocks(std::span<const std::uint8_t> data,
+                                           std::uint16_t segment);
 
 // The size of a block with this header, or nothing when it cannot be one.
 std::optional<std::size_t> PlanarBlockSize(std::uint16_t width, std::uint16_t height);

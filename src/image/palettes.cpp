@@ -150,10 +150,10 @@ Result<Palette> ParsePaletteFile(std::span<const std::uint8_t> bytes) {
   const PaletteForm form = PaletteFormOf(data);
   if (form.entries == 0)
     return Error("not a palette: " + std::to_string(data.size()) +
-                " bytes; a palette is 16 to 256 x red, green and blue of 0-63 as words (1536 "
-                "bytes for 256) or bytes (768), some of them 32 or more, with a few bytes more "
-                "at most; 768 or 48 bytes of 0-255; or 16, 17 or 32 bytes of EGA palette "
-                "values");
+                 " bytes; a palette is 16 to 256 x red, green and blue of 0-63 as words (1536 "
+                 "bytes for 256) or bytes (768), some of them 32 or more, with a few bytes more "
+                 "at most; 768 or 48 bytes of 0-255; or 16, 17 or 32 bytes of EGA palette "
+                 "values");
   std::vector<std::uint8_t> values;
   const std::size_t count = form.registers ? form.entries : form.entries * 3;
   for (std::size_t i = 0; i < count; ++i) values.push_back(data[i * form.step]);

@@ -299,7 +299,8 @@ void ReadCodedBlock(BitReader& in, Output& out, const Huffman& literals, const H
     }
     if (symbol == kEndOfBlock) return;
     const auto code = static_cast<std::size_t>(symbol - kEndOfBlock - 1);
-    if (code >= kLengthCodes) return in.refusal().Fail({"holds a length code that stands for nothing"});
+    if (code >= kLengthCodes)
+      return in.refusal().Fail({"holds a length code that stands for nothing"});
     const std::size_t length = kLengthBase[code] + in.Bits(kLengthExtra[code]);
     const auto distance_code = static_cast<std::size_t>(distances.Decode(in));
     if (in.failed()) return;
@@ -368,7 +369,8 @@ Result<std::vector<std::uint8_t>> ZlibInflate(std::span<const std::uint8_t> stre
   for (int i = 0; i < 4; ++i) adler = adler << 8 | in.Bits(8);
   if (refusal.failed()) return refusal.error();
   if (out.size() < wanted)
-    return refused({"holds ", Num(out.size()), " bytes of the ", Num(wanted), " the picture needs"});
+    return refused(
+        {"holds ", Num(out.size()), " bytes of the ", Num(wanted), " the picture needs"});
   std::vector<std::uint8_t> bytes = out.Take();
   if (check_adler && Adler32(bytes) != adler) return refused({"fails its Adler-32 check"});
   return bytes;

@@ -84,7 +84,8 @@ struct Header {
 };
 
 Result<Header> ReadHeader(std::span<const std::uint8_t> data) {
-  if (data.size() != 13) return Unreadable({"the IHDR chunk holds ", Num(data.size()), " bytes, not 13"});
+  if (data.size() != 13)
+    return Unreadable({"the IHDR chunk holds ", Num(data.size()), " bytes, not 13"});
   Header h;
   h.width = Be32(data.data());
   h.height = Be32(data.data() + 4);
@@ -110,14 +111,15 @@ Result<Header> ReadHeader(std::span<const std::uint8_t> data) {
       return Unreadable({"colour type ", Num(h.colour_type), " is none of PNG's"});
   }
   if (!allowed)
-    return Unreadable({Num(h.depth), " bits a sample is not allowed in colour type ", Num(h.colour_type)});
+    return Unreadable(
+        {Num(h.depth), " bits a sample is not allowed in colour type ", Num(h.colour_type)});
   if (data[10] != 0) return Unreadable({"compression method ", Num(data[10]), " is not deflate"});
   if (data[11] != 0) return Unreadable({"filter method ", Num(data[11]), " is none of PNG's"});
   if (data[12] > 1) return Unreadable({"interlace method ", Num(data[12]), " is none of PNG's"});
   h.interlaced = data[12] == 1;
   if (std::uint64_t{h.width} * h.height > kMaxPixels)
-    return Unreadable({Num(h.width), "x", Num(h.height), " pixels are more than this reader takes (",
-                Num(kMaxPixels), ")"});
+    return Unreadable({Num(h.width), "x", Num(h.height),
+                       " pixels are more than this reader takes (", Num(kMaxPixels), ")"});
   return h;
 }
 
@@ -144,7 +146,8 @@ Result<Chunks> ReadChunks(std::span<const std::uint8_t> bytes, int max_width, in
     if (!std::all_of(type.begin(), type.end(),
                      [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }))
       return Unreadable({"a chunk's type is not four letters"});
-    if (length > kMaxChunkLength) return Unreadable({"the ", type, " chunk's length is beyond PNG's"});
+    if (length > kMaxChunkLength)
+      return Unreadable({"the ", type, " chunk's length is beyond PNG's"});
     if (bytes.size() - at - 8 < std::size_t{length} + 4)
       return Unreadable({"file cut short in the ", type, " chunk"});
     const std::span<const std::uint8_t> data = bytes.subspan(at + 8, length);
@@ -162,7 +165,8 @@ Result<Chunks> ReadChunks(std::span<const std::uint8_t> bytes, int max_width, in
       if (critical) return Unreadable({"the ", type, " chunk fails its CRC check"});
       continue;
     }
-    if (!header_read && type != "IHDR") return Unreadable({"the first chunk is ", type, ", not IHDR"});
+    if (!header_read && type != "IHDR")
+      return Unreadable({"the first chunk is ", type, ", not IHDR"});
     Header& h = chunks.header;
     if (type == "IHDR") {
       if (header_read) return Unreadable({"a second IHDR chunk"});
@@ -439,7 +443,7 @@ Result<RgbaImage> DecodePng(std::span<const std::uint8_t> bytes, int max_width, 
       std::uint8_t* row = data.data() + at + 1;
       if (filter > 4)
         return Unreadable({"row ", Num(row_number), " of the image data has filter ", Num(filter),
-                    ", which PNG does not have"});
+                           ", which PNG does not have"});
       Unfilter(filter, row, prior, n, step);
       const std::uint32_t y = p.y0 + r * p.dy;
       std::uint8_t* out = image.rgba.data() + (std::size_t{y} * h.width + p.x0) * 4;
@@ -454,11 +458,12 @@ Result<RgbaImage> DecodePng(std::span<const std::uint8_t> bytes, int max_width, 
   }
   if (beyond)
     return Unreadable({"pixel (", Num(beyond->x), ", ", Num(beyond->y), ") is palette entry ",
-                Num(beyond->index), " of a palette of ", Num(chunks.palette.size() / 3)});
+                       Num(beyond->index), " of a palette of ", Num(chunks.palette.size() / 3)});
   return image;
 }
 
-Result<std::vector<std::uint8_t>> EncodePng(const IndexedRows& picture, PngCompression compression) {
+Result<std::vector<std::uint8_t>> EncodePng(const IndexedRows& picture,
+                                            PngCompression compression) {
   const std::size_t colours = picture.palette.size();
   if (picture.width < 1 || picture.rows.empty())
     return Refuse({"cannot encode the PNG: the picture has no pixels"});
@@ -468,7 +473,7 @@ Result<std::vector<std::uint8_t>> EncodePng(const IndexedRows& picture, PngCompr
   const std::size_t most = std::size_t{1} << picture.bit_depth;
   if (colours < 1 || colours > most)
     return Refuse({"cannot encode the PNG: a palette of ", Num(colours), " colours at ",
-            Num(picture.bit_depth), " bits a pixel"});
+                   Num(picture.bit_depth), " bits a pixel"});
   const auto width = static_cast<std::size_t>(picture.width);
   const std::size_t row_bytes = picture.bit_depth == 8 ? width : (width + 1) / 2;
 
@@ -486,8 +491,8 @@ Result<std::vector<std::uint8_t>> EncodePng(const IndexedRows& picture, PngCompr
       const unsigned index =
           picture.bit_depth == 8 ? row[x] : (row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 15;
       if (index >= colours)
-        return Refuse({"cannot encode the PNG: pixel (", Num(x), ", ", Num(y), ") is colour ", Num(index),
-                " of a palette of ", Num(colours)});
+        return Refuse({"cannot encode the PNG: pixel (", Num(x), ", ", Num(y), ") is colour ",
+                       Num(index), " of a palette of ", Num(colours)});
     }
   }
 
@@ -500,20 +505,21 @@ Result<std::vector<std::uint8_t>> EncodePng(const IndexedRows& picture, PngCompr
 }
 
 Result<std::vector<std::uint8_t>> EncodeIndexedPng(int width, int height,
-                                           std::span<const std::uint8_t> indices,
-                                           std::span<const Rgb> palette) {
+                                                   std::span<const std::uint8_t> indices,
+                                                   std::span<const Rgb> palette) {
   std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y)
     rows[static_cast<std::size_t>(y)] = indices.data() + static_cast<std::size_t>(y) * width;
   return EncodePng({width, 8, rows, palette});
 }
 
-Result<std::vector<std::uint8_t>> EncodeRgbaPng(int width, int height, std::span<const std::uint8_t> rgba) {
+Result<std::vector<std::uint8_t>> EncodeRgbaPng(int width, int height,
+                                                std::span<const std::uint8_t> rgba) {
   if (width < 1 || height < 1) return Refuse({"cannot encode the PNG: the picture has no pixels"});
   const std::size_t n = static_cast<std::size_t>(width) * 4;
   if (rgba.size() != n * static_cast<std::size_t>(height))
     return Refuse({"cannot encode the PNG: ", Num(rgba.size()), " bytes for ", Num(width), "x",
-            Num(height), " pixels"});
+                   Num(height), " pixels"});
   // Each row under the filter whose bytes, taken as signed, are smallest in sum: the
   // filtered row most like zeros, which compresses best as a rule.
   std::vector<std::uint8_t> rows;

@@ -34,7 +34,7 @@ inline Result<void> RefuseLargerThan(std::uint64_t width, std::uint64_t height, 
                                      int max_height) {
   if (width > static_cast<std::uint64_t>(max_width))
     return Error("the picture is " + std::to_string(width) + " pixels wide; at most " +
-                std::to_string(max_width) + " fit the screen");
+                 std::to_string(max_width) + " fit the screen");
   if (height > static_cast<std::uint64_t>(max_height))
     return Error("the picture is " + std::to_string(height) + " pixels high; at most " +
                  std::to_string(max_height) + " fit the screen");
