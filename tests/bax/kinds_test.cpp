@@ -298,7 +298,10 @@ TEST(KindsTest, PaletteFilesAreReadInEveryFormProgramsSaveThem) {
     ASSERT_EQ(palette.size(), c.entries);
     EXPECT_EQ(palette[1], c.second);
   }
-  EXPECT_THROW(ParsePaletteFile(std::vector<std::uint8_t>(100)).value(), Error);
+  const Result<Palette> none = ParsePaletteFile(std::vector<std::uint8_t>(100));
+  ASSERT_FALSE(none);
+  EXPECT_TRUE(std::string(none.error().what()).starts_with("not a palette: 100 bytes; "))
+      << none.error().what();
 }
 
 TEST(KindsTest, TheCgaPalettesAreItsTwoTriplesDarkOrBright) {

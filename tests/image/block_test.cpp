@@ -110,12 +110,10 @@ TEST(BlockTest, RefusesHeadersThatCannotBeABlockWithoutSizingThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    try {
-      FindBlocks(c.data, c.segment).value();
-      ADD_FAILURE() << "accepted";
-    } catch (const Error& error) {
-      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
-    }
+    const Result<std::vector<BlockPlace>> blocks = FindBlocks(c.data, c.segment);
+    ASSERT_FALSE(blocks) << "accepted";
+    EXPECT_NE(std::string(blocks.error().what()).find(c.message), std::string::npos)
+        << blocks.error().what();
   }
 }
 
@@ -164,12 +162,10 @@ TEST(BsaveFileTest, RefusesWhatIsNotABsaveFile) {
       {{0xFD, 0, 0, 0, 0, 0}, "header cut short: 6 of 7"},
   };
   for (const Case& c : cases) {
-    try {
-      ParseBsave(c.bytes).value();
-      ADD_FAILURE() << "accepted " << c.message;
-    } catch (const Error& error) {
-      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
-    }
+    const Result<BsaveFile> file = ParseBsave(c.bytes);
+    ASSERT_FALSE(file) << "accepted " << c.message;
+    EXPECT_NE(std::string(file.error().what()).find(c.message), std::string::npos)
+        << file.error().what();
   }
 }
 

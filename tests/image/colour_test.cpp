@@ -150,7 +150,7 @@ TEST(ColourTest, PaletteListsAreSixteenValuesFromZeroTo63) {
        {"", "1,2,3", "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,64",
         "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16", "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,x",
         "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,-1"})
-    EXPECT_THROW(ParsePaletteValues(bad).value(), Error) << bad;
+    EXPECT_FALSE(ParsePaletteValues(bad)) << bad;
 }
 
 // The image library keeps its own copy of the EGA's power-on palette, below the PC.

@@ -122,11 +122,9 @@ struct OurRead {
   std::string error;
 };
 OurRead OurDecode(const std::vector<std::uint8_t>& bytes) {
-  try {
-    return {DecodePng(bytes, 4096, 4096).value(), ""};
-  } catch (const Error& error) {
-    return {std::nullopt, error.what()};
-  }
+  Result<RgbaImage> image = DecodePng(bytes, 4096, 4096);
+  if (!image) return {std::nullopt, image.error().what()};
+  return {std::move(*image), ""};
 }
 
 // --- PNGs made chunk by chunk -----------------------------------------------------------

@@ -65,12 +65,10 @@ TEST(PngReadTest, APaletteIndexBeyondThePaletteIsRefused) {
                                                        255, 0, 0, 0, 255}));
       continue;
     }
-    try {
-      DecodePng(c.png, 640, 350).value();
-      ADD_FAILURE() << "read";
-    } catch (const Error& error) {
-      EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos) << error.what();
-    }
+    const Result<RgbaImage> image = DecodePng(c.png, 640, 350);
+    ASSERT_FALSE(image) << "read";
+    EXPECT_NE(std::string(image.error().what()).find(c.error), std::string::npos)
+        << image.error().what();
   }
 }
 
@@ -143,12 +141,9 @@ TEST(PngReadTest, BadPngsAreRefusedSayingWhatIsWrong) {
             (std::vector<std::uint8_t>{10, 10, 10, 255, 20, 20, 20, 255}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    try {
-      DecodePng(c.png, c.max_width, c.max_height).value();
-      ADD_FAILURE() << "read";
-    } catch (const Error& error) {
-      EXPECT_STREQ(error.what(), c.error);
-    }
+    const Result<RgbaImage> image = DecodePng(c.png, c.max_width, c.max_height);
+    ASSERT_FALSE(image) << "read";
+    EXPECT_STREQ(image.error().what(), c.error);
   }
 }
 

@@ -92,12 +92,9 @@ TEST(PngWriteTest, WhatCannotBeWrittenIsAnError) {
        "cannot encode the PNG: pixel (3, 0) is colour 4 of a palette of 4"},
   };
   for (const Case& c : cases) {
-    try {
-      EncodePng(c.picture).value();
-      ADD_FAILURE() << "encoded: " << c.error;
-    } catch (const Error& error) {
-      EXPECT_STREQ(error.what(), c.error);
-    }
+    const Result<std::vector<std::uint8_t>> png = EncodePng(c.picture);
+    ASSERT_FALSE(png) << "encoded: " << c.error;
+    EXPECT_STREQ(png.error().what(), c.error);
   }
 }
 
