@@ -16,10 +16,11 @@ need_packages() {
   apt-get update -q >/dev/null && apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# zlib for the terminal's kitty pictures; PNGs are read and written by our own code.
-BUILD_PACKAGES=(g++ cmake make pkg-config zlib1g-dev libsdl2-dev libchafa-dev libcli11-dev)
-# libpng only for the tests, which hold our PNG reader and writer against it.
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev libpng-dev python3 clang clang-format libclang-rt-14-dev xvfb xauth xdotool tmux desktop-file-utils)
+# PNGs and the kitty pictures' zlib streams are made and read by our own code.
+BUILD_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libchafa-dev libcli11-dev)
+# libpng and zlib only for the tests and fuzz targets, which hold our PNG reader and writer and
+# our zlib streams against them.
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev python3 clang clang-format libclang-rt-14-dev xvfb xauth xdotool tmux desktop-file-utils)
 # Real terminals for the terminal's pictures: xterm (sixels) and kitty (its graphics protocol,
 # drawn by Mesa's software OpenGL, with a font), captured with xwd.
 TEST_PACKAGES+=(xterm kitty x11-apps libgl1 libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core)

@@ -91,10 +91,10 @@ void SayWhichPicture(const front::TutorialEnd& end, const front::LaunchOptions& 
   const char* const choose = "--dir DIR or --picture NAME=FILE";
   std::string where;
   if (Chosen(options, name)) {
-    where = " (--picture " + failed.path.string() + ")";
+    where = " (--picture " + failed.path + ")";
   } else {
     std::error_code ec;
-    fs::path folder = fs::absolute(failed.path.parent_path(), ec).lexically_normal();
+    fs::path folder = fs::absolute(fs::path(failed.path).parent_path(), ec).lexically_normal();
     if (!folder.has_filename() && folder != folder.root_path()) folder = folder.parent_path();
     where = " in " + folder.string();
   }

@@ -1,5 +1,6 @@
 #include "pc/files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -59,10 +61,39 @@ std::string UpperCase(std::string_view name) {
   return upper;
 }
 
-bool IsDirectory(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::is_directory(path, ec);
+// Plain POSIX calls over string paths: the file service needs no more, and the web page's
+// module stays free of the standard library's whole file system support.
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+// `name` in `directory`, as a path joins them: a name from the root stands alone.
+std::string Join(const std::string& directory, std::string_view name) {
+  if (name.starts_with('/') || directory.empty()) return std::string(name);
+  std::string path = directory;
+  if (!path.ends_with('/')) path += '/';
+  path += name;
+  return path;
+}
+
+// The folder a path's last part is in.
+std::string ParentOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  const std::size_t end = path.find_last_not_of('/', slash);
+  return end == std::string::npos ? "/" : path.substr(0, end + 1);
+}
+
+// Closes a directory stream when it goes.
+struct DirectoryCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
 
 }  // namespace
 
@@ -116,11 +147,11 @@ FileError Files::Fail(FileError error, std::string why) {
   return error;
 }
 
-FileError Files::Resolve(std::string_view name, std::filesystem::path& path) {
+FileError Files::Resolve(std::string_view name, std::string& path) {
   if (name.empty() || name.find('\0') != std::string_view::npos)
     return Fail(error::kFileNotFound, "not a file name");
   if (name.find('/') != std::string_view::npos || name == "." || name == "..") {
-    path = directory_ / std::string(name);
+    path = Join(directory_, name);
     return 0;
   }
   // The name as DOS folds it usually exists as it is; only otherwise is the directory read.
@@ -129,27 +160,36 @@ FileError Files::Resolve(std::string_view name, std::filesystem::path& path) {
     path = standing->second;
     return 0;
   }
-  path = directory_ / upper;
+  path = Join(directory_, upper);
   if (!IsDirectory(directory_))
-    return Fail(error::kPathNotFound, "the folder " + directory_.string() + " is not there");
-  std::error_code ec;
-  if (std::filesystem::exists(path, ec)) return 0;
+    return Fail(error::kPathNotFound, "the folder " + directory_ + " is not there");
+  if (Exists(path)) return 0;
+  const auto listing_failed = [&](int os_error) {
+    return Fail(FileErrorOf(os_error, FileStep::kOpen), std::generic_category().message(os_error));
+  };
+  const std::unique_ptr<DIR, DirectoryCloser> dir(::opendir(directory_.c_str()));
+  if (dir == nullptr) return listing_failed(errno);
   int matches = 0;
-  std::filesystem::path found;
-  std::filesystem::directory_iterator it(directory_, ec);
-  if (ec) return Fail(FileErrorOf(ec.value(), FileStep::kOpen), ec.message());
-  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (entry == upper) {
-      path = it->path();  // a dangling link spelt in capitals: the open says what is wrong
+  std::string found;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) {
+      if (errno != 0) return listing_failed(errno);
+      break;
+    }
+    const std::string_view entry_name(entry->d_name);
+    if (entry_name == "." || entry_name == "..") continue;
+    if (entry_name == upper) {
+      // Also a dangling link spelt in capitals: the open then says what is wrong.
+      path = Join(directory_, entry_name);
       return 0;
     }
-    if (SameIgnoringCase(entry, upper)) {
+    if (SameIgnoringCase(entry_name, upper)) {
       ++matches;
-      found = it->path();
+      found = Join(directory_, entry_name);
     }
   }
-  if (ec) return Fail(FileErrorOf(ec.value(), FileStep::kOpen), ec.message());
   if (matches > 1)  // two spellings, neither in capitals: refuse to guess
     return Fail(error::kPathFileAccessError,
                 "two or more files match the name in other letter cases, none in capitals");
@@ -165,16 +205,16 @@ FileError Files::OpenForReading(std::string_view name, File& file) {
 }
 
 FileError Files::Open(std::string_view name, File& file) {
-  std::filesystem::path& path = last_path_;
+  std::string& path = last_path_;
   if (const FileError error = Resolve(name, path)) return error;
   const auto failed = [&](int os_error) -> FileError {
     if (os_error != ENOENT)
       return Fail(FileErrorOf(os_error, FileStep::kOpen),
                   std::generic_category().message(os_error));
     // DOS tells a missing file from a missing directory on its path.
-    const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : ".";
+    const std::string parent = ParentOf(path);
     if (IsDirectory(parent)) return Fail(error::kFileNotFound, "not found");
-    return Fail(error::kPathNotFound, "the folder " + parent.string() + " is not there");
+    return Fail(error::kPathNotFound, "the folder " + parent + " is not there");
   };
   // Refuse what is not a regular file before opening it, and again after, in case the name
   // changed hands in between; O_NONBLOCK keeps even that open of a FIFO from waiting.

@@ -18,7 +18,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <span>
 #include <string>
@@ -40,7 +39,7 @@ FileError FileErrorOf(int os_error, FileStep step);
 class Files;
 
 // DOS names in capitals, each with the host file that stands under it.
-using FileOverlay = std::map<std::string, std::filesystem::path, std::less<>>;
+using FileOverlay = std::map<std::string, std::string, std::less<>>;
 
 // An open file; closed when it goes.
 class File {
@@ -68,12 +67,12 @@ class File {
 
 class Files {
  public:
-  explicit Files(std::filesystem::path directory, FileOverlay overlay = {})
+  explicit Files(std::string directory, FileOverlay overlay = {})
       : directory_(std::move(directory)), overlay_(std::move(overlay)) {}
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
 
-  const std::filesystem::path& directory() const { return directory_; }
+  const std::string& directory() const { return directory_; }
   // Opens a file for reading only, shared with other readers: a writer holding a lock on it
   // makes the open fail with error 70.
   FileError OpenForReading(std::string_view name, File& file);
@@ -81,18 +80,18 @@ class Files {
   int open_count() const { return open_count_; }
   // Of the last open: the host file it looked for, and, when it failed, why in plain words
   // (for the user; the program sees only the error number).
-  const std::filesystem::path& last_path() const { return last_path_; }
+  const std::string& last_path() const { return last_path_; }
   const std::string& last_failure() const { return last_failure_; }
 
  private:
-  FileError Resolve(std::string_view name, std::filesystem::path& path);
+  FileError Resolve(std::string_view name, std::string& path);
   FileError Open(std::string_view name, File& file);
   FileError Fail(FileError error, std::string why);
 
-  std::filesystem::path directory_;
+  std::string directory_;
   FileOverlay overlay_;
   int open_count_ = 0;
-  std::filesystem::path last_path_;
+  std::string last_path_;
   std::string last_failure_;
 };
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,8 +24,8 @@ enum class StartDisplay {
 struct PcConfig {
   AdapterKind adapter = AdapterKind::kEgaEnhanced;
   StartDisplay start = StartDisplay::kText80x25;
-  std::filesystem::path directory = ".";  // DOS's current directory
-  FileOverlay file_overlay;               // host files standing in it under DOS names
+  std::string directory = ".";  // DOS's current directory
+  FileOverlay file_overlay;     // host files standing in it under DOS names
   // Whether DOS's standard input and output are the console (not redirected).
   bool stdin_is_console = false;
   bool stdout_is_console = false;

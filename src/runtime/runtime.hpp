@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -85,10 +84,10 @@ std::string RunTimeErrorLocation(const CallSite& site);
 // An image file that could not be loaded, or whose block could not be put, as the user needs
 // to hear of it: the report names only the error number.
 struct FailedLoad {
-  std::string name;            // as the script gave it
-  std::filesystem::path path;  // the host file the file service looked for
-  std::string why;             // in plain words
-  std::uint8_t error = 0;      // the run-time error raised
+  std::string name;        // as the script gave it
+  std::string path;        // the host file the file service looked for
+  std::string why;         // in plain words
+  std::uint8_t error = 0;  // the run-time error raised
 };
 
 class Runtime {
@@ -154,7 +153,7 @@ class Runtime {
   // The image file each buffer was last loaded from, while its words are that file's.
   struct LoadedFile {
     std::string name;
-    std::filesystem::path path;
+    std::string path;
     std::size_t length = 0;  // the data bytes it gave
   };
   std::map<const ImageBuffer*, LoadedFile> loaded_;

@@ -5,10 +5,12 @@
 // frame_bench on an AMD EPYC of the Zen 3 generation (the least of 30 runs): AVX2 converts a
 // graphics frame in 20 us into RGB and 18.5 us into XRGB (the portable path: 75 and 126 us;
 // a plain copy of the same output bytes: 19 and 25 us), and text in 26.5 and 28.5 us
-// (portable: 55 and 55 us). The GFNI path has no figure yet, as that CPU has no GFNI; there
-// the bit swaps it replaces take 2.6 of the 20 us into RGB and no measurable time into XRGB,
-// which bounds what it can gain where memory is as slow. frame_bench times both wherever the
-// CPU runs them: keep the GFNI path only while it is the faster of the two there.
+// (portable: 55 and 55 us). That CPU has no GFNI; there the bit swaps it replaces take 2.6 of
+// the 20 us into RGB and no measurable time into XRGB. On a Zen 5 EPYC (the least of 20 runs)
+// the GFNI path takes a graphics frame into XRGB in 10.1 us against AVX2's 14.4, but into RGB
+// in 18.9 against 16.3; text is alike on both (19-20 us). That CPU runs the AVX-512 path
+// before either. frame_bench times both wherever the CPU runs them: keep the GFNI path only
+// while it is the faster of the two where it is the one chosen.
 //
 // 1. Colour numbers, a byte a pixel, sixteen pixels in a row in each 128-bit lane. With AVX2
 //    two bit swaps make each word eight nibbles; with GFNI one affine instruction transposes

@@ -1,9 +1,11 @@
 // The frame conversion path for CPUs with AVX-512 byte permutes (VBMI) and GFNI, 512 bits
 // wide, 64 pixels a step.
 //
-// No figure yet: the CPU the other paths were timed on (a Zen 3) has no AVX-512. frame_bench
-// times it beside the AVX2 paths wherever the CPU runs it: keep it only while it is the
-// fastest there.
+// frame_bench on an AMD EPYC of the Zen 5 generation (the least of 20 runs): a graphics frame
+// in 5.3 us into RGB and 8.7 us into XRGB, text in 8.0 and 10.2 us, against the AVX2 path's
+// 16.3, 14.4, 19.2 and 19.0 us there: the fastest path on that CPU in every mode and layout.
+// frame_bench times it beside the AVX2 paths wherever the CPU runs it: keep it only while it
+// is the fastest there.
 //
 // Both modes first make the 64 pixels' colour numbers, a byte each and in order; every
 // output byte is then two permutes away: the first picks its pixel's colour number, the second

@@ -1,10 +1,11 @@
 #include "front/terminal/pictures.hpp"
 
 #include <glib.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
+
+#include "image/png_zlib.hpp"
 
 namespace korvanel::front {
 
@@ -276,12 +277,9 @@ std::string SixelImage(const IndexedPicture& picture, const PicturePlace& place,
 
 std::string KittyCommand(std::string_view keys, std::string_view more_keys,
                          std::span<const std::uint8_t> rgb) {
-  uLongf packed_size = compressBound(static_cast<uLong>(rgb.size()));
-  std::vector<Bytef> packed(packed_size);
-  if (compress2(packed.data(), &packed_size, rgb.data(), static_cast<uLong>(rgb.size()),
-                Z_DEFAULT_COMPRESSION) != Z_OK)
-    return {};
-  gchar* encoded = g_base64_encode(packed.data(), packed_size);
+  // The same zlib streams as the PNGs', made by our own deflate.
+  const std::vector<std::uint8_t> packed = image::ZlibDeflate(rgb, image::DeflateEffort::kSmall);
+  gchar* encoded = g_base64_encode(packed.data(), packed.size());
   const std::string_view data(encoded);
 
   constexpr std::size_t kPiece = 4096;  // the protocol's largest piece, a multiple of 4
