@@ -7,7 +7,6 @@
 #include <optional>
 #include <stdexcept>
 #include <utility>
-#include <variant>
 
 namespace korvanel::image {
 
@@ -20,20 +19,20 @@ class Error : public std::runtime_error {
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : held_(std::in_place_index<0>, std::move(value)) {}
-  Result(Error error) : held_(std::in_place_index<1>, std::move(error)) {}
+  Result(T value) : value_(std::move(value)) {}
+  Result(Error error) : error_(std::move(error)) {}
 
-  bool has_value() const { return held_.index() == 0; }
+  bool has_value() const { return value_.has_value(); }
   explicit operator bool() const { return has_value(); }
 
   // Only with a value.
-  T& operator*() & { return *std::get_if<0>(&held_); }
-  const T& operator*() const& { return *std::get_if<0>(&held_); }
-  T&& operator*() && { return std::move(*std::get_if<0>(&held_)); }
-  T* operator->() { return std::get_if<0>(&held_); }
-  const T* operator->() const { return std::get_if<0>(&held_); }
+  T& operator*() & { return *value_; }
+  const T& operator*() const& { return *value_; }
+  T&& operator*() && { return std::move(*value_); }
+  T* operator->() { return &*value_; }
+  const T* operator->() const { return &*value_; }
   // Only without one.
-  const Error& error() const { return *std::get_if<1>(&held_); }
+  const Error& error() const { return *error_; }
 
   // The value, or the Error thrown where exceptions are on (the command line's code and the
   // tests); without them the program stops.
@@ -60,7 +59,8 @@ class [[nodiscard]] Result {
 #endif
   }
 
-  std::variant<T, Error> held_;
+  std::optional<T> value_;
+  std::optional<Error> error_;
 };
 
 // Done, or the Error that says why not.
