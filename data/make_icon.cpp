@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     const std::string path = std::string(argv[2]) + "/korvanel-" + std::to_string(size) + ".png";
     std::vector<std::uint8_t> png;
     try {
-      png = korvanel::image::EncodeRgbaPng(size, size, rgba);
+      png = korvanel::image::EncodeRgbaPng(size, size, rgba).value();
     } catch (const korvanel::image::Error& error) {
       return Fail(error.what(), path);
     }

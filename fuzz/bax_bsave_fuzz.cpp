@@ -18,21 +18,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   read.font = korvanel::pc::kFont8x14;
   read.buffers = korvanel::front::TutorialBuffers();
   try {
-    const BsaveFile file = ParseBsave({data, size});
+    const BsaveFile file = ParseBsave({data, size}).value();
     try {
-      DescribeImageFile("FUZZ.BP0", file, read);
-      BriefImageFile("FUZZ.BP0", file, read);
-      const Guess guess = GuessKind(file, read);
+      DescribeImageFile("FUZZ.BP0", file, read).value();
+      BriefImageFile("FUZZ.BP0", file, read).value();
+      const Guess guess = GuessKind(file, read).value();
       ToPngOptions options;
       options.palette = guess.reading.palette;
       options.screen = guess.reading.screen;
       options.aspect = true;
-      for (const Image& image : guess.reading.images) PngFromPicture(image.picture, options);
+      for (const Image& image : guess.reading.images)
+        PngFromPicture(image.picture, options).value();
       if (guess.kind == &Ega16PlaneKind()) {
         const Image& plane = guess.reading.images.front();
         std::vector<PlaneRows> planes;
         for (int p = 0; p < 4; ++p) planes.push_back({p, plane.top + p, &plane.picture});
-        PngFromPicture(JoinPlanes(planes), options);
+        PngFromPicture(JoinPlanes(planes), options).value();
       }
     } catch (const Error&) {
     }

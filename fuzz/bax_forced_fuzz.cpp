@@ -38,18 +38,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The file as a palette, as --palette-file reads one: a BSAVE file or raw bytes.
   std::optional<Palette> palette_file;
   try {
-    palette_file = ParsePaletteFile(bytes);
+    palette_file = ParsePaletteFile(bytes).value();
   } catch (const Error&) {
   }
   try {
-    const BsaveFile file = ParseBsave(bytes);
+    const BsaveFile file = ParseBsave(bytes).value();
     PaletteFormOf(file.data);
     for (const Kind* kind : kinds) {
       try {
-        DescribeImageFile("FUZZ.BAX", file, options, kind);
+        DescribeImageFile("FUZZ.BAX", file, options, kind).value();
         if (kind != drawn) continue;
-        BriefImageFile("FUZZ.BAX", file, options, kind);
-        const Guess guess = GuessKind(file, options, kind);
+        BriefImageFile("FUZZ.BAX", file, options, kind).value();
+        const Guess guess = GuessKind(file, options, kind).value();
         drawing.palette = guess.reading.palette;
         if (palette_file)
           for (std::size_t i = 0; i < palette_file->size() && i < drawing.palette.size(); ++i)
@@ -57,13 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         drawing.screen = guess.reading.screen;
         // The first picture, as topng draws it, and the last of a sheet, as --all does.
         const auto& images = guess.reading.images;
-        if (!images.empty()) PngFromPicture(images.front().picture, drawing);
-        if (images.size() > 1) PngFromPicture(images.back().picture, drawing);
+        if (!images.empty()) PngFromPicture(images.front().picture, drawing).value();
+        if (images.size() > 1) PngFromPicture(images.back().picture, drawing).value();
         if (kind == &Ega16PlaneKind() && !images.empty()) {
           std::vector<PlaneRows> planes;
           for (int p = 0; p < 4; ++p)
             planes.push_back({p, images.front().top + (draw & 3) * p, &images.front().picture});
-          PngFromPicture(JoinPlanes(planes), drawing);
+          PngFromPicture(JoinPlanes(planes), drawing).value();
         }
       } catch (const Error&) {
       }

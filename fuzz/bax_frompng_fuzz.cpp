@@ -189,9 +189,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Converted converted;
   std::vector<std::uint8_t> file;
   try {
-    converted = PictureFromPng(png, options);
-    file = ImageFileBytes(converted.picture, *kind, font);
-    if (converted.mask) ImageFileBytes(*converted.mask, *kind, font);
+    converted = PictureFromPng(png, options).value();
+    file = ImageFileBytes(converted.picture, *kind, font).value();
+    if (converted.mask) ImageFileBytes(*converted.mask, *kind, font).value();
   } catch (const Error&) {
     return 0;
   }
@@ -201,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   read.cga = options.cga;
   read.font = font;
   try {
-    const Guess guess = GuessKind(ParseBsave(file), read, kind);
+    const Guess guess = GuessKind(ParseBsave(file).value(), read, kind).value();
     if (kind->is_block() &&
         (guess.reading.images.empty() || guess.reading.images[0].picture != converted.picture))
       std::abort();

@@ -28,10 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (size > 1) options.kind = kinds[data[size - 2] % kinds.size()];
   try {
-    const Converted converted = PictureFromPng({data, size}, options);
+    const Converted converted = PictureFromPng({data, size}, options).value();
     const Kind& kind = options.kind != nullptr ? *options.kind : TutorialKind();
-    ImageFileBytes(converted.picture, kind, korvanel::pc::kFont8x14);
-    if (converted.mask) ImageFileBytes(*converted.mask, kind, korvanel::pc::kFont8x14);
+    ImageFileBytes(converted.picture, kind, korvanel::pc::kFont8x14).value();
+    if (converted.mask) ImageFileBytes(*converted.mask, kind, korvanel::pc::kFont8x14).value();
   } catch (const Error&) {
   }
   return 0;

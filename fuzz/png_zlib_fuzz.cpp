@@ -15,7 +15,7 @@ void RoundTrip(std::span<const std::uint8_t> data) {
   using namespace korvanel::image;
   for (const DeflateEffort effort : {DeflateEffort::kSmall, DeflateEffort::kQuick}) {
     const std::vector<std::uint8_t> packed = ZlibDeflate(data, effort);
-    const std::vector<std::uint8_t> back = ZlibInflate(packed, data.size());
+    const std::vector<std::uint8_t> back = ZlibInflate(packed, data.size()).value();
     if (back.size() != data.size() || !std::equal(back.begin(), back.end(), data.begin()))
       std::abort();
   }
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RoundTrip(input);
   // Mutated streams would nearly all fail their Adler-32: it is not checked here.
   try {
-    RoundTrip(ZlibInflate(input, 0, false));
+    RoundTrip(ZlibInflate(input, 0, false).value());
   } catch (const Error&) {
   }
   return 0;

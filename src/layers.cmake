@@ -37,5 +37,5 @@ endif()
 # picture, the converter's answers): the pages link it, and the native tests do.
 add_library(korvanel_front_web STATIC ${korvanel_src}/front/web/web_keys.cpp
   ${korvanel_src}/front/web/own_picture.cpp ${korvanel_src}/front/web/converter.cpp
-  ${korvanel_src}/front/web/try_put.cpp)
+  ${korvanel_src}/front/web/try_put.cpp ${korvanel_src}/front/web/try_put_runs.cpp)
 target_link_libraries(korvanel_front_web PUBLIC korvanel_front_core korvanel_pc korvanel_image)

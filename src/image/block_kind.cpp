@@ -141,10 +141,10 @@ Identification BlockKind::Identify(const BsaveFile& file, const ReadOptions& opt
   return {true, why};
 }
 
-Reading BlockKind::Read(const BsaveFile& file, const ReadOptions& options) const {
+Result<Reading> BlockKind::Read(const BsaveFile& file, const ReadOptions& options) const {
   std::string why_not;
   const std::optional<Located> located = Locate(*this, file, options, why_not);
-  if (!located) throw Error("not " + std::string(name()) + " blocks: " + why_not);
+  if (!located) return Error("not " + std::string(name()) + " blocks: " + why_not);
   const std::span<const std::uint8_t> data =
       located->extended.empty() ? std::span<const std::uint8_t>(file.data) : located->extended;
   const Sheet& sheet = located->sheet;
@@ -218,7 +218,7 @@ std::uint64_t BlockKind::WrittenBytes(int width, int height) const {
   return BytesOf(width, height);
 }
 
-std::optional<Written> BlockKind::Write(const Picture& picture, Font) const {
+Result<Written> BlockKind::Write(const Picture& picture, Font) const {
   return Written{kArraySegment, kArrayOffset, Encode(picture)};
 }
 

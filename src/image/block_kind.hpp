@@ -19,11 +19,11 @@ class BlockKind : public Kind {
   BlockKind(const KindFacts& facts, std::string_view screen_statement)
       : Kind(facts), screen_statement_(screen_statement) {}
   Identification Identify(const BsaveFile& file, const ReadOptions& options) const override;
-  Reading Read(const BsaveFile& file, const ReadOptions& options) const override;
+  Result<Reading> Read(const BsaveFile& file, const ReadOptions& options) const override;
   std::vector<std::string> Uses(std::string_view file_name, const BsaveFile& file,
                                 const Reading& reading, const ReadOptions& options) const override;
   std::uint64_t WrittenBytes(int width, int height) const override;
-  std::optional<Written> Write(const Picture& picture, Font font) const override;
+  Result<Written> Write(const Picture& picture, Font font) const override;
   std::vector<std::string> BasicLines(std::string_view file, std::size_t data_bytes,
                                       std::string_view mask) const override;
 

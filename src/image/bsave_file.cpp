@@ -48,36 +48,36 @@ Error NotAFile(const std::filesystem::path& path, mode_t mode) {
 // A regular file, refused otherwise before it is opened and again after (the name may have
 // changed hands in between); O_NONBLOCK keeps even that open of a FIFO from waiting. "-" is
 // standard input, whatever it is.
-File OpenForReading(const std::filesystem::path& path) {
+Result<File> OpenForReading(const std::filesystem::path& path) {
   if (path == kStandardStream) {
     const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
     File file(fd < 0 ? nullptr : ::fdopen(fd, "rb"));
     if (!file) {
       if (fd >= 0) ::close(fd);
-      throw Error("-: cannot read standard input: " + Reason());
+      return Error("-: cannot read standard input: " + Reason());
     }
     return file;
   }
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) throw Error(path.string() + ": cannot open: " + Reason());
-  if (!S_ISREG(info.st_mode)) throw NotAFile(path, info.st_mode);
+  if (::stat(path.c_str(), &info) != 0) return Error(path.string() + ": cannot open: " + Reason());
+  if (!S_ISREG(info.st_mode)) return NotAFile(path, info.st_mode);
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) throw Error(path.string() + ": cannot open: " + Reason());
+  if (fd < 0) return Error(path.string() + ": cannot open: " + Reason());
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    throw NotAFile(path, info.st_mode);
+    return NotAFile(path, info.st_mode);
   }
   File file(::fdopen(fd, "rb"));
   if (!file) {
     ::close(fd);
-    throw Error(path.string() + ": cannot open: " + Reason());
+    return Error(path.string() + ": cannot open: " + Reason());
   }
   return file;
 }
 
 // Reads up to max_bytes from file; returns what arrived.
-std::vector<std::uint8_t> ReadUpTo(std::FILE* file, const std::filesystem::path& path,
-                                   std::size_t max_bytes) {
+Result<std::vector<std::uint8_t>> ReadUpTo(std::FILE* file, const std::filesystem::path& path,
+                                           std::size_t max_bytes) {
   std::vector<std::uint8_t> bytes;
   std::uint8_t chunk[16384];
   while (bytes.size() < max_bytes) {
@@ -85,7 +85,7 @@ std::vector<std::uint8_t> ReadUpTo(std::FILE* file, const std::filesystem::path&
     const std::size_t got = std::fread(chunk, 1, want, file);
     bytes.insert(bytes.end(), chunk, chunk + got);
     if (got < want) {
-      if (std::ferror(file)) throw Error(path.string() + ": cannot read: " + Reason());
+      if (std::ferror(file)) return Error(path.string() + ": cannot read: " + Reason());
       break;
     }
   }
@@ -94,15 +94,15 @@ std::vector<std::uint8_t> ReadUpTo(std::FILE* file, const std::filesystem::path&
 
 }  // namespace
 
-BsaveFile ParseBsave(std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) throw Error("empty file, not a BSAVE file");
+Result<BsaveFile> ParseBsave(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return Error("empty file, not a BSAVE file");
   if (bytes[0] != kBsaveMagic) {
     char text[80];
     std::snprintf(text, sizeof text, "not a BSAVE file (first byte 0x%02X, not 0xFD)", bytes[0]);
-    throw Error(text);
+    return Error(text);
   }
   if (bytes.size() < kBsaveHeaderBytes)
-    throw Error("BSAVE header cut short: " + std::to_string(bytes.size()) + " of 7 bytes");
+    return Error("BSAVE header cut short: " + std::to_string(bytes.size()) + " of 7 bytes");
   BsaveFile file;
   file.segment = Word(bytes, 1);
   file.offset = Word(bytes, 3);
@@ -125,10 +125,10 @@ void CountTrailing(BsaveFile& file, std::size_t file_size) {
   if (file.trailing != 1) file.end_of_file_mark = false;
 }
 
-std::vector<std::uint8_t> SerializeBsave(std::uint16_t segment, std::uint16_t offset,
-                                         std::span<const std::uint8_t> data) {
+Result<std::vector<std::uint8_t>> SerializeBsave(std::uint16_t segment, std::uint16_t offset,
+                                                 std::span<const std::uint8_t> data) {
   if (data.size() > kBsaveMaxData)
-    throw Error(std::to_string(data.size()) + " bytes do not fit one BSAVE file (65535 at most)");
+    return Error(std::to_string(data.size()) + " bytes do not fit one BSAVE file (65535 at most)");
   const auto length = static_cast<std::uint16_t>(data.size());
   std::vector<std::uint8_t> bytes{kBsaveMagic,
                                   static_cast<std::uint8_t>(segment & 0xFF),
@@ -141,24 +141,28 @@ std::vector<std::uint8_t> SerializeBsave(std::uint16_t segment, std::uint16_t of
   return bytes;
 }
 
-std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::size_t max_bytes) {
-  File file = OpenForReading(path);
-  std::vector<std::uint8_t> bytes = ReadUpTo(file.get(), path, max_bytes);
-  if (bytes.size() == max_bytes && std::fgetc(file.get()) != EOF)
-    throw Error(path.string() + ": larger than " + std::to_string(max_bytes) + " bytes");
+Result<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path,
+                                                std::size_t max_bytes) {
+  Result<File> file = OpenForReading(path);
+  if (!file) return file.error();
+  Result<std::vector<std::uint8_t>> bytes = ReadUpTo(file->get(), path, max_bytes);
+  if (!bytes) return bytes.error();
+  if (bytes->size() == max_bytes && std::fgetc(file->get()) != EOF)
+    return Error(path.string() + ": larger than " + std::to_string(max_bytes) + " bytes");
   return bytes;
 }
 
-BsaveFile ReadBsaveFile(const std::filesystem::path& path) {
-  File file = OpenForReading(path);
-  const std::vector<std::uint8_t> bytes =
+Result<BsaveFile> ReadBsaveFile(const std::filesystem::path& path) {
+  Result<File> opened = OpenForReading(path);
+  if (!opened) return opened.error();
+  const File file = std::move(*opened);
+  const Result<std::vector<std::uint8_t>> read =
       ReadUpTo(file.get(), path, kBsaveHeaderBytes + kBsaveMaxData);
-  BsaveFile parsed;
-  try {
-    parsed = ParseBsave(bytes);
-  } catch (const Error& error) {
-    throw Error(path.string() + ": " + error.what());
-  }
+  if (!read) return read.error();
+  const std::vector<std::uint8_t>& bytes = *read;
+  Result<BsaveFile> parsed_file = ParseBsave(bytes);
+  if (!parsed_file) return Error(path.string() + ": " + parsed_file.error().what());
+  BsaveFile parsed = std::move(*parsed_file);
   // Count what lies beyond the data: from the size of a file, by reading the rest of a
   // stream.
   const std::size_t used = kBsaveHeaderBytes + parsed.data.size();
@@ -175,7 +179,7 @@ BsaveFile ReadBsaveFile(const std::filesystem::path& path) {
       parsed.trailing += got;
       if (got < want) break;
     }
-    if (std::ferror(file.get())) throw Error(path.string() + ": cannot read: " + Reason());
+    if (std::ferror(file.get())) return Error(path.string() + ": cannot read: " + Reason());
     parsed.trailing_goes_on = parsed.trailing == kMaxTrailingRead && std::fgetc(file.get()) != EOF;
   }
   // The end-of-file mark is a lone 0x1A after the data.
@@ -183,23 +187,25 @@ BsaveFile ReadBsaveFile(const std::filesystem::path& path) {
   return parsed;
 }
 
-void WriteOutputFiles(std::span<const FileToWrite> files,
-                      std::initializer_list<std::filesystem::path> inputs) {
-  WriteOutputFiles(files, std::span<const std::filesystem::path>(inputs.begin(), inputs.size()));
+Result<void> WriteOutputFiles(std::span<const FileToWrite> files,
+                              std::initializer_list<std::filesystem::path> inputs) {
+  return WriteOutputFiles(files,
+                          std::span<const std::filesystem::path>(inputs.begin(), inputs.size()));
 }
 
-void WriteOutputFiles(std::span<const FileToWrite> files,
-                      std::span<const std::filesystem::path> inputs) {
+Result<void> WriteOutputFiles(std::span<const FileToWrite> files,
+                              std::span<const std::filesystem::path> inputs) {
   for (const FileToWrite& file : files)
     for (const std::filesystem::path& input : inputs)
       if (OutputReplacesInput(file.path, input))
-        throw Error(file.path.string() +
-                    (file.path == input ? ": is the input too"
-                                        : ": is the same file as the input " + input.string()) +
-                    "; write to another file");
+        return Error(file.path.string() +
+                     (file.path == input ? ": is the input too"
+                                         : ": is the same file as the input " + input.string()) +
+                     "; write to another file");
   std::vector<OutputBytes> outputs;
   for (const FileToWrite& file : files) outputs.push_back({file.path, file.bytes});
-  if (const std::string error = WriteOutputs(outputs); !error.empty()) throw Error(error);
+  if (const std::string error = WriteOutputs(outputs); !error.empty()) return Error(error);
+  return {};
 }
 
 }  // namespace korvanel::image

@@ -9,16 +9,11 @@
 #include <filesystem>
 #include <initializer_list>
 #include <span>
-#include <stdexcept>
 #include <vector>
 
-namespace korvanel::image {
+#include "image/result.hpp"
 
-// Every failure of the tool: one line of text that names the problem.
-class Error : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace korvanel::image {
 
 inline constexpr std::uint8_t kBsaveMagic = 0xFD;
 inline constexpr std::size_t kBsaveHeaderBytes = 7;
@@ -49,22 +44,24 @@ struct BsaveFile {
   std::size_t missing() const { return length - data.size(); }
 };
 
-// Throws Error for a first byte other than 0xFD or fewer than 7 header bytes.
-BsaveFile ParseBsave(std::span<const std::uint8_t> bytes);
+// Error for a first byte other than 0xFD or fewer than 7 header bytes.
+Result<BsaveFile> ParseBsave(std::span<const std::uint8_t> bytes);
 
 // A file parsed from its first bytes (kBsaveHeaderBytes + kBsaveMaxData of them hold all its
 // data): the bytes after the data counted from the whole file's size, and the end-of-file
 // mark kept only where it is the one byte after them.
 void CountTrailing(BsaveFile& file, std::size_t file_size);
 
-std::vector<std::uint8_t> SerializeBsave(std::uint16_t segment, std::uint16_t offset,
-                                         std::span<const std::uint8_t> data);
+// Error for data longer than one file holds.
+Result<std::vector<std::uint8_t>> SerializeBsave(std::uint16_t segment, std::uint16_t offset,
+                                                 std::span<const std::uint8_t> data);
 
 // Inputs are regular files, never waited on (a FIFO or a device is refused at once), or
 // "-": standard input, read as a stream.
 
-// Reads a whole file of at most max_bytes; throws Error naming the file otherwise.
-std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::size_t max_bytes);
+// Reads a whole file of at most max_bytes; Error naming the file otherwise.
+Result<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path,
+                                                std::size_t max_bytes);
 
 // A stream is read this far past its data, and no further: one that goes on for ever (a
 // device behind a pipe) must not keep the tool reading.
@@ -72,21 +69,21 @@ inline constexpr std::size_t kMaxTrailingRead = 1 << 20;
 
 // Reads the header and data of a BSAVE file; bytes after the data are counted (from a
 // stream, read and dropped, up to kMaxTrailingRead), not kept.
-BsaveFile ReadBsaveFile(const std::filesystem::path& path);
+Result<BsaveFile> ReadBsaveFile(const std::filesystem::path& path);
 
 // Outputs written together as output_file.hpp writes them: the regular files
 // among them appear all, or none does; "-" is standard output. Refuses, before anything is
 // written, an output that is one of `inputs` (by device and inode, whatever the names) or
-// another output. Throws Error naming the output.
+// another output. Error naming the output.
 struct FileToWrite {
   std::filesystem::path path;
   std::vector<std::uint8_t> bytes;
 };
-void WriteOutputFiles(std::span<const FileToWrite> files,
-                      std::span<const std::filesystem::path> inputs);
-void WriteOutputFiles(std::span<const FileToWrite> files,
-                      std::initializer_list<std::filesystem::path> inputs);
-void WriteOutputFiles(std::span<const FileToWrite> files,
-                      std::span<const std::filesystem::path> inputs);
+Result<void> WriteOutputFiles(std::span<const FileToWrite> files,
+                              std::span<const std::filesystem::path> inputs);
+Result<void> WriteOutputFiles(std::span<const FileToWrite> files,
+                              std::initializer_list<std::filesystem::path> inputs);
+Result<void> WriteOutputFiles(std::span<const FileToWrite> files,
+                              std::span<const std::filesystem::path> inputs);
 
 }  // namespace korvanel::image

@@ -200,14 +200,16 @@ Palette PaletteFrom(std::span<const std::uint8_t> values) {
   return palette;
 }
 
-PaletteValues ParsePaletteValues(std::string_view text) {
-  const std::vector<std::uint8_t> list = ParsePaletteList(text, 16);
+Result<PaletteValues> ParsePaletteValues(std::string_view text) {
+  const Result<std::vector<std::uint8_t>> parsed = ParsePaletteList(text, 16);
+  if (!parsed) return parsed.error();
+  const std::vector<std::uint8_t>& list = *parsed;
   PaletteValues values{};
   std::copy(list.begin(), list.end(), values.begin());
   return values;
 }
 
-std::vector<std::uint8_t> ParsePaletteList(std::string_view text, std::size_t wanted) {
+Result<std::vector<std::uint8_t>> ParsePaletteList(std::string_view text, std::size_t wanted) {
   std::vector<std::uint8_t> values;
   std::size_t count = 0;
   std::size_t at = 0;
@@ -221,16 +223,16 @@ std::vector<std::uint8_t> ParsePaletteList(std::string_view text, std::size_t wa
         std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; });
     const int value = digits ? std::stoi(std::string(item)) : -1;
     if (value < 0 || value > 63)
-      throw Error("--palette: \"" + std::string(item) + "\" is not a palette value 0-63");
-    if (count == wanted) throw Error("--palette: more than " + std::to_string(wanted) + " values");
+      return Error("--palette: \"" + std::string(item) + "\" is not a palette value 0-63");
+    if (count == wanted) return Error("--palette: more than " + std::to_string(wanted) + " values");
     values.push_back(static_cast<std::uint8_t>(value));
     ++count;
     if (comma == text.size()) break;
     at = comma + 1;
   }
   if (count != wanted)
-    throw Error("--palette: " + std::to_string(count) + " values, " + std::to_string(wanted) +
-                " needed");
+    return Error("--palette: " + std::to_string(count) + " values, " + std::to_string(wanted) +
+                 " needed");
   return values;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/picture.hpp"
+#include "image/result.hpp"
 #include "image/rgb.hpp"
 
 namespace korvanel::image {
@@ -25,10 +26,10 @@ PaletteValues DefaultPaletteValues();
 Palette PaletteFrom(std::span<const std::uint8_t> values);
 
 // "0,1,2,3,4,5,20,7,56,57,58,59,60,61,62,63": sixteen values 0-63 separated by commas.
-// Throws Error otherwise.
-PaletteValues ParsePaletteValues(std::string_view text);
+// Error otherwise.
+Result<PaletteValues> ParsePaletteValues(std::string_view text);
 // The same for a list of `count` values (4 for the CGA's four colours, 2 for its two).
-std::vector<std::uint8_t> ParsePaletteList(std::string_view text, std::size_t count);
+Result<std::vector<std::uint8_t>> ParsePaletteList(std::string_view text, std::size_t count);
 
 enum class Dither { kNone, kOrdered, kFloyd, kAtkinson };
 

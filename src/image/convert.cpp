@@ -72,7 +72,7 @@ const Kind& TutorialKind() {
   return Ega16Kind();
 }
 
-Converted PictureFromPng(std::span<const std::uint8_t> png, const FromPngOptions& options) {
+Result<Converted> PictureFromPng(std::span<const std::uint8_t> png, const FromPngOptions& options) {
   const Kind& kind = options.kind != nullptr ? *options.kind : TutorialKind();
   const Shape shape = PixelShape(kind.screen());
   // With --aspect the picture may be as large as the screen's shape in square pixels.
@@ -85,7 +85,9 @@ Converted PictureFromPng(std::span<const std::uint8_t> png, const FromPngOptions
       most_width = static_cast<int>(
           (static_cast<std::uint64_t>(most_width) * shape.wide + shape.tall - 1) / shape.tall);
   }
-  RgbaImage image = DecodePng(png, most_width, most_height);
+  Result<RgbaImage> decoded = DecodePng(png, most_width, most_height);
+  if (!decoded) return decoded.error();
+  RgbaImage image = std::move(*decoded);
   if (options.aspect) {
     int width = image.width, height = image.height;
     if (shape.tall > shape.wide)
@@ -97,30 +99,34 @@ Converted PictureFromPng(std::span<const std::uint8_t> png, const FromPngOptions
     image = Resample(image, std::clamp(width, 1, kind.max_width()),
                      std::clamp(height, 1, kind.max_height()));
   }
-  RefuseOverOneFile(image.width, image.height,
-                    [&](int rows) { return kind.WrittenBytes(image.width, rows); });
+  if (Result<void> fits =
+          RefuseOverOneFile(image.width, image.height,
+                            [&](int rows) { return kind.WrittenBytes(image.width, rows); });
+      !fits)
+    return fits.error();
 
   return PictureFromRgba(image, options);
 }
 
-Converted PictureFromRgba(const RgbaImage& image, const FromPngOptions& options) {
+Result<Converted> PictureFromRgba(const RgbaImage& image, const FromPngOptions& options) {
   const Kind& kind = options.kind != nullptr ? *options.kind : TutorialKind();
   const Palette palette = options.palette ? *options.palette : kind.DefaultPalette(options.cga);
   if (options.background < 0 || static_cast<std::size_t>(options.background) >= palette.size())
-    throw Error("--background: " + std::to_string(options.background) + " is no colour of the " +
-                std::to_string(palette.size()) + " of " + std::string(kind.name()));
+    return Error("--background: " + std::to_string(options.background) + " is no colour of the " +
+                 std::to_string(palette.size()) + " of " + std::string(kind.name()));
   return MapPixels(image, palette, options.background, options.mask, options.dither);
 }
 
-void RefuseOverOneFile(int width, int height, const std::function<std::uint64_t(int rows)>& bytes) {
+Result<void> RefuseOverOneFile(int width, int height,
+                               const std::function<std::uint64_t(int rows)>& bytes) {
   const std::uint64_t all = bytes(height);
-  if (all <= kBsaveMaxData) return;
+  if (all <= kBsaveMaxData) return {};
   int rows = height;
   while (rows > 0 && bytes(rows) > kBsaveMaxData) --rows;
-  throw Error("the " + SizeText(width, height) + " picture makes a block of " +
-              std::to_string(all) + " bytes; one BSAVE file holds at most 65535, at " +
-              std::to_string(width) + " pixels wide a picture of at most " + std::to_string(rows) +
-              " rows");
+  return Error("the " + SizeText(width, height) + " picture makes a block of " +
+               std::to_string(all) + " bytes; one BSAVE file holds at most 65535, at " +
+               std::to_string(width) + " pixels wide a picture of at most " + std::to_string(rows) +
+               " rows");
 }
 
 Converted MapPixels(const RgbaImage& image, const Palette& palette, int background, bool mask,
@@ -150,13 +156,15 @@ Converted MapPixels(const RgbaImage& image, const Palette& palette, int backgrou
   return out;
 }
 
-std::vector<std::uint8_t> ImageFileBytes(const Picture& picture, const Kind& kind, Font font) {
-  const std::optional<Written> written = kind.Write(picture, font);
-  if (!written) throw Error(std::string(kind.name()) + " is not made from pictures");
+Result<std::vector<std::uint8_t>> ImageFileBytes(const Picture& picture, const Kind& kind,
+                                                 Font font) {
+  const Result<Written> written = kind.Write(picture, font);
+  if (!written) return written.error();
   return SerializeBsave(written->segment, written->offset, written->data);
 }
 
-std::vector<std::uint8_t> PngFromPicture(const Picture& picture, const ToPngOptions& options) {
+Result<std::vector<std::uint8_t>> PngFromPicture(const Picture& picture,
+                                                 const ToPngOptions& options) {
   const int scale = std::clamp(options.scale, 1, 8);
   const Shape shape = PixelShape(options.screen);
   // Rows repeated for tall pixels, columns for wide ones, each to the nearest whole pixel.
@@ -188,8 +196,8 @@ std::vector<std::uint8_t> PngFromPicture(const Picture& picture, const ToPngOpti
   return EncodeIndexedPng(width, height, indices, options.palette);
 }
 
-std::string DescribeImageFile(const std::filesystem::path& path, const BsaveFile& file,
-                              const ReadOptions& options, const Kind* forced) {
+Result<std::string> DescribeImageFile(const std::filesystem::path& path, const BsaveFile& file,
+                                      const ReadOptions& options, const Kind* forced) {
   std::string text = path.string() + ": segment " + Hex(file.segment) + ", offset " +
                      Hex(file.offset) + ", length " + std::to_string(file.length) + "\n";
   auto line = [&text](const std::string& s) { text += "  " + s + "\n"; };
@@ -208,7 +216,9 @@ std::string DescribeImageFile(const std::filesystem::path& path, const BsaveFile
     line(Plural(file.trailing, "byte", "bytes") + " after the data " +
          (file.trailing == 1 ? "is" : "are") + " not part of it");
 
-  const Guess guess = GuessKind(file, options, forced);
+  const Result<Guess> guessed = GuessKind(file, options, forced);
+  if (!guessed) return guessed.error();
+  const Guess& guess = *guessed;
   const Candidate* chosen = nullptr;
   for (const Candidate& candidate : guess.candidates)
     if (candidate.kind == guess.kind) chosen = &candidate;
@@ -256,9 +266,11 @@ std::string DescribeImageFile(const std::filesystem::path& path, const BsaveFile
   return text;
 }
 
-std::string BriefImageFile(const std::filesystem::path& path, const BsaveFile& file,
-                           const ReadOptions& options, const Kind* forced) {
-  const Guess guess = GuessKind(file, options, forced);
+Result<std::string> BriefImageFile(const std::filesystem::path& path, const BsaveFile& file,
+                                   const ReadOptions& options, const Kind* forced) {
+  const Result<Guess> guessed = GuessKind(file, options, forced);
+  if (!guessed) return guessed.error();
+  const Guess& guess = *guessed;
   const Reading& reading = guess.reading;
   const Picture& first = reading.images.front().picture;
   std::string text = path.string() + ": " + std::string(guess.kind->name());

@@ -45,14 +45,14 @@ struct Converted {
   std::optional<Picture> mask;
 };
 
-// Throws Error for an unreadable PNG, one larger than the kind's screen, or one whose file
+// Error for an unreadable PNG, one larger than the kind's screen, or one whose file
 // would not fit one BSAVE file (saying the largest height that does at its width).
-Converted PictureFromPng(std::span<const std::uint8_t> png, const FromPngOptions& options);
+Result<Converted> PictureFromPng(std::span<const std::uint8_t> png, const FromPngOptions& options);
 
 // The colours of a decoded picture of any size mapped as PictureFromPng maps them (its
-// palette, background, mask and dither; not its aspect). Throws Error for a background
+// palette, background, mask and dither; not its aspect). Error for a background
 // that is no colour of the palette.
-Converted PictureFromRgba(const RgbaImage& image, const FromPngOptions& options);
+Result<Converted> PictureFromRgba(const RgbaImage& image, const FromPngOptions& options);
 
 // PictureFromRgba's mapping with its palette given (the web page's, which has no kinds): the
 // transparent parts laid over the background colour, or with a mask made colour 0 and set in
@@ -60,15 +60,16 @@ Converted PictureFromRgba(const RgbaImage& image, const FromPngOptions& options)
 Converted MapPixels(const RgbaImage& image, const Palette& palette, int background, bool mask,
                     Dither dither);
 
-// Throws Error when a width x height picture makes a file larger than one BSAVE file holds,
+// Error when a width x height picture makes a file larger than one BSAVE file holds,
 // naming the largest height that does at its width; bytes(rows) is the data the kind writes
 // for that many rows.
-void RefuseOverOneFile(int width, int height, const std::function<std::uint64_t(int rows)>& bytes);
+Result<void> RefuseOverOneFile(int width, int height,
+                               const std::function<std::uint64_t(int rows)>& bytes);
 
 // The image file of a picture: its BSAVE file as the kind writes it. The tutorial's kind
 // writes the block, saved from kArraySegment:kArrayOffset; a text screen needs the font.
-std::vector<std::uint8_t> ImageFileBytes(const Picture& picture, const Kind& kind = TutorialKind(),
-                                         Font font = {});
+Result<std::vector<std::uint8_t>> ImageFileBytes(const Picture& picture,
+                                                 const Kind& kind = TutorialKind(), Font font = {});
 
 struct ToPngOptions {
   Palette palette = PaletteFrom(DefaultPaletteValues());
@@ -79,13 +80,15 @@ struct ToPngOptions {
   ScreenShape screen = kEgaScreen;
 };
 
-std::vector<std::uint8_t> PngFromPicture(const Picture& picture, const ToPngOptions& options);
+Result<std::vector<std::uint8_t>> PngFromPicture(const Picture& picture,
+                                                 const ToPngOptions& options);
 
 // The report of `bax info` on one file, several lines ending in a line end.
-std::string DescribeImageFile(const std::filesystem::path& path, const BsaveFile& file,
-                              const ReadOptions& options = {}, const Kind* forced = nullptr);
+Result<std::string> DescribeImageFile(const std::filesystem::path& path, const BsaveFile& file,
+                                      const ReadOptions& options = {},
+                                      const Kind* forced = nullptr);
 // The line of `bax info --brief` on one file: "NAME: vga256, 40x40, 1 block, guessed".
-std::string BriefImageFile(const std::filesystem::path& path, const BsaveFile& file,
-                           const ReadOptions& options = {}, const Kind* forced = nullptr);
+Result<std::string> BriefImageFile(const std::filesystem::path& path, const BsaveFile& file,
+                                   const ReadOptions& options = {}, const Kind* forced = nullptr);
 
 }  // namespace korvanel::image

@@ -135,17 +135,19 @@ double PairedPixels(const Kind& kind, const Reading& reading) {
   return plain.bits() > 0 ? (plain.bits() - paired.bits()) / plain.bits() : 0;
 }
 
-Guess GuessKind(const BsaveFile& file, const ReadOptions& options, const Kind* forced) {
+Result<Guess> GuessKind(const BsaveFile& file, const ReadOptions& options, const Kind* forced) {
   Guess guess;
   if (forced != nullptr) {
     ReadOptions by_hand = options;
     by_hand.forced = true;
     const Identification fit = forced->Identify(file, by_hand);
     if (!fit.possible)
-      throw Error("cannot be read as " + std::string(forced->name()) + ": " + fit.why);
+      return Error("cannot be read as " + std::string(forced->name()) + ": " + fit.why);
     guess.kind = forced;
     guess.forced = true;
-    guess.reading = forced->Read(file, by_hand);
+    Result<Reading> reading = forced->Read(file, by_hand);
+    if (!reading) return reading.error();
+    guess.reading = std::move(*reading);
     guess.candidates.push_back({forced, fit, 0});
     guess.rule = "--mode";
     return guess;
@@ -159,10 +161,12 @@ Guess GuessKind(const BsaveFile& file, const ReadOptions& options, const Kind* f
       continue;
     }
     guess.candidates.push_back({kind, std::move(fit), 0});
-    readings.push_back(kind->Read(file, options));
+    Result<Reading> reading = kind->Read(file, options);
+    if (!reading) return reading.error();
+    readings.push_back(std::move(*reading));
   }
   if (guess.candidates.empty())
-    throw Error("not a picture: " + WhyNoPicture(file, refused, options));
+    return Error("not a picture: " + WhyNoPicture(file, refused, options));
   std::vector<Candidate>& candidates = guess.candidates;
   std::size_t best = 0;
   guess.rule = "the only kind it can be";

@@ -56,10 +56,11 @@ struct Guess {
 };
 
 // The kind of the file and its reading: `forced` when --mode names one (Error when the file
-// cannot be it even so); otherwise the only or the likeliest of the kinds it can be. Throws
+// cannot be it even so); otherwise the only or the likeliest of the kinds it can be.
 // Error "not a picture: ..." when it can be none, naming what the file's length, segment and
 // offset say and the kinds --mode would read it as.
-Guess GuessKind(const BsaveFile& file, const ReadOptions& options, const Kind* forced = nullptr);
+Result<Guess> GuessKind(const BsaveFile& file, const ReadOptions& options,
+                        const Kind* forced = nullptr);
 
 // The rule, in words, for info and --help.
 std::string GuessRule();

@@ -28,14 +28,15 @@ std::optional<std::string> WhyNotABlock(std::uint32_t width, std::uint32_t heigh
   return std::nullopt;
 }
 
-std::vector<BlockPlace> FindBlocks(std::span<const std::uint8_t> data, std::uint16_t segment) {
+Result<std::vector<BlockPlace>> FindBlocks(std::span<const std::uint8_t> data,
+                                           std::uint16_t segment) {
   // Memory of a text screen never holds a planar block, whatever its first words say.
-  if (IsTextScreenSegment(segment)) throw Error("a text-screen dump, not an image block");
+  if (IsTextScreenSegment(segment)) return Error("a text-screen dump, not an image block");
   if (data.size() < kBlockHeaderBytes)
-    throw Error("not an image block: " + std::to_string(data.size()) +
-                " data bytes cannot hold the 4-byte block header");
+    return Error("not an image block: " + std::to_string(data.size()) +
+                 " data bytes cannot hold the 4-byte block header");
   if (const auto why = WhyNotABlock(WordAt(data, 0), WordAt(data, 2)))
-    throw Error("not an image block: " + *why);
+    return Error("not an image block: " + *why);
   return BackToBack(data, PlanarBlockSize);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "image/picture.hpp"
+#include "image/result.hpp"
 
 namespace korvanel::image {
 
@@ -41,9 +42,10 @@ struct BlockPlace {
 // The blocks that lie one after another from the start of the data. The first may run past
 // the end of the data (its missing tail reads as zeros, as in the zeroed array that loads
 // such a file); each later one must lie wholly within the data, and the list ends at the
-// first header that cannot be a block. Throws Error when the first header cannot be one,
+// first header that cannot be a block. Error when the first header cannot be one,
 // and for data saved from a text screen's segment, naming it a text-screen dump.
-std::vector<BlockPlace> FindBlocks(std::span<const std::uint8_t> data, std::uint16_t segment);
+Result<std::vector<BlockPlace>> FindBlocks(std::span<const std::uint8_t> data,
+                                           std::uint16_t segment);
 
 // The size of a block with this header, or nothing when it cannot be one.
 std::optional<std::size_t> PlanarBlockSize(std::uint16_t width, std::uint16_t height);

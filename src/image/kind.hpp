@@ -143,7 +143,7 @@ class Kind {
   // headers, and where they must tell, its bytes. Allocates nothing a header claims.
   virtual Identification Identify(const BsaveFile& file, const ReadOptions& options) const = 0;
   // The pictures; call only when Identify says it can be.
-  virtual Reading Read(const BsaveFile& file, const ReadOptions& options) const = 0;
+  virtual Result<Reading> Read(const BsaveFile& file, const ReadOptions& options) const = 0;
   // info's last lines: how a program uses the file of that name:
   // the DIM line of its array, the lines that load a screen.
   virtual std::vector<std::string> Uses(std::string_view file_name, const BsaveFile& file,
@@ -153,14 +153,19 @@ class Kind {
   // How many data bytes the file frompng makes of a width x height picture holds.
   virtual std::uint64_t WrittenBytes(int width, int height) const = 0;
   // frompng: the BSAVE data for a picture of at most max_width x max_height whose colours
-  // are indexes into DefaultPalette; nothing when this kind is not made from pictures.
+  // are indexes into DefaultPalette; NotMadeFromPictures() when this kind is not made from
+  // pictures.
   // Text screens are written only with a font (kFontBytes of it); other kinds need none.
-  virtual std::optional<Written> Write(const Picture& picture, Font font) const = 0;
+  virtual Result<Written> Write(const Picture& picture, Font font) const = 0;
   // The lines a BASIC program uses the file with (FILE its name, `data_bytes` its length),
   // from its SCREEN statement to its PUT or BLOAD; with a mask (MASK its name), the mask
   // PUT with AND first and the picture with OR over it.
   virtual std::vector<std::string> BasicLines(std::string_view file, std::size_t data_bytes,
                                               std::string_view mask) const = 0;
+
+ protected:
+  // "NAME is not made from pictures".
+  Error NotMadeFromPictures() const;
 
  private:
   KindFacts facts_;

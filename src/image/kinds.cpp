@@ -85,6 +85,10 @@ std::array<Family, N> KindsOf(const Row (&rows)[N]) {
 
 }  // namespace
 
+Error Kind::NotMadeFromPictures() const {
+  return Error(std::string(name()) + " is not made from pictures");
+}
+
 Palette Kind::DefaultPalette(const CgaPalette& cga) const {
   return ModePalette(facts_.palette, cga);
 }

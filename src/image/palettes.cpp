@@ -141,7 +141,7 @@ PaletteForm PaletteFormOf(std::span<const std::uint8_t> data) {
   return {};
 }
 
-Palette ParsePaletteFile(std::span<const std::uint8_t> bytes) {
+Result<Palette> ParsePaletteFile(std::span<const std::uint8_t> bytes) {
   std::span<const std::uint8_t> data = bytes;
   if (!bytes.empty() && bytes[0] == kBsaveMagic && bytes.size() >= kBsaveHeaderBytes) {
     const std::size_t length = Word(bytes, 5);
@@ -149,11 +149,11 @@ Palette ParsePaletteFile(std::span<const std::uint8_t> bytes) {
   }
   const PaletteForm form = PaletteFormOf(data);
   if (form.entries == 0)
-    throw Error("not a palette: " + std::to_string(data.size()) +
-                " bytes; a palette is 16 to 256 x red, green and blue of 0-63 as words (1536 "
-                "bytes for 256) or bytes (768), some of them 32 or more, with a few bytes more "
-                "at most; 768 or 48 bytes of 0-255; or 16, 17 or 32 bytes of EGA palette "
-                "values");
+    return Error("not a palette: " + std::to_string(data.size()) +
+                 " bytes; a palette is 16 to 256 x red, green and blue of 0-63 as words (1536 "
+                 "bytes for 256) or bytes (768), some of them 32 or more, with a few bytes more "
+                 "at most; 768 or 48 bytes of 0-255; or 16, 17 or 32 bytes of EGA palette "
+                 "values");
   std::vector<std::uint8_t> values;
   const std::size_t count = form.registers ? form.entries : form.entries * 3;
   for (std::size_t i = 0; i < count; ++i) values.push_back(data[i * form.step]);

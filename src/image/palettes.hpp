@@ -35,9 +35,9 @@ Palette ModePalette(ModeColours colours, const CgaPalette& cga);
 // 0-63 as 16-bit words (an INTEGER array, 1536 bytes for all 256) or as bytes (768), one of
 // them kBrightValue or more, with up to kPaletteSlack bytes after them (an array a little larger
 // than its colours); 256 or 16 x (R, G, B) as bytes of 0-255 (768 or 48 bytes); or 16 EGA palette
-// register values 0-63 (16 bytes, 17 with the border's, or 32 as words). Throws Error for anything
+// register values 0-63 (16 bytes, 17 with the border's, or 32 as words). Error for anything
 // else, saying what sizes it takes.
-Palette ParsePaletteFile(std::span<const std::uint8_t> bytes);
+Result<Palette> ParsePaletteFile(std::span<const std::uint8_t> bytes);
 
 inline constexpr std::size_t kPaletteSlack = 15;
 // A table of red, green and blue of 0-63 is a palette only with a value of at least this in

@@ -29,21 +29,38 @@ std::string Num(std::uint64_t n) {
   return std::to_string(n);
 }
 
-// The words of a refusal, put together out of line so that its many places stay small.
-[[noreturn]] void Fail(std::initializer_list<std::string_view> parts) {
-  std::string text = "the compressed data ";
-  for (const std::string_view part : parts) text += part;
-  throw Error(text);
-}
+// The first thing wrong with the stream. Once it is found the reading goes on only as far
+// as the loop it is in, on zeros, and then stops: what comes after it is never told.
+class Refusal {
+ public:
+  bool failed() const { return !text_.empty(); }
+  // The words of a refusal, put together out of line so that its many places stay small.
+  void Fail(std::initializer_list<std::string_view> parts) {
+    if (failed()) return;
+    text_ = "the compressed data ";
+    for (const std::string_view part : parts) text_ += part;
+  }
+  Error error() const { return Error(text_); }
 
-// Bits from the least significant end of each byte, as deflate packs them.
+ private:
+  std::string text_;
+};
+
+// Bits from the least significant end of each byte, as deflate packs them; zeros past the
+// end of the stream, once that is refused.
 class BitReader {
  public:
-  explicit BitReader(std::span<const std::uint8_t> in) : in_(in) {}
+  BitReader(std::span<const std::uint8_t> in, Refusal& refusal) : in_(in), refusal_(refusal) {}
+
+  Refusal& refusal() { return refusal_; }
+  bool failed() const { return refusal_.failed(); }
 
   std::uint32_t Bits(int n) {
     Fill(n);
-    if (count_ < n) Fail({"is cut short"});
+    if (count_ < n) {
+      refusal_.Fail({"is cut short"});
+      return 0;
+    }
     const auto value = static_cast<std::uint32_t>(buffer_ & ((std::uint64_t{1} << n) - 1));
     buffer_ >>= n;
     count_ -= n;
@@ -56,7 +73,10 @@ class BitReader {
     return static_cast<std::uint32_t>(buffer_ & ((std::uint64_t{1} << n) - 1));
   }
   void Drop(int n) {
-    if (count_ < n) Fail({"is cut short"});
+    if (count_ < n) {
+      refusal_.Fail({"is cut short"});
+      return;
+    }
     buffer_ >>= n;
     count_ -= n;
   }
@@ -67,7 +87,7 @@ class BitReader {
   void CopyBytes(std::uint8_t* to, std::size_t n) {
     for (; n > 0 && count_ >= 8; --n) *to++ = static_cast<std::uint8_t>(Bits(8));
     if (n == 0) return;  // an empty block's place may be no memory at all
-    if (in_.size() - at_ < n) Fail({"is cut short"});
+    if (in_.size() - at_ < n) return refusal_.Fail({"is cut short"});
     std::memcpy(to, in_.data() + at_, n);
     at_ += n;
   }
@@ -81,6 +101,7 @@ class BitReader {
   }
 
   std::span<const std::uint8_t> in_;
+  Refusal& refusal_;
   std::size_t at_ = 0;
   std::uint64_t buffer_ = 0;
   int count_ = 0;
@@ -95,7 +116,8 @@ class Huffman {
   // The code of `lengths` (0: the symbol has none). A code may not have more codes of a
   // length than it has room for; it must use all the room there is, but for a literal or
   // distance code of a single one-bit code (a block that has one distance), or none at all.
-  void Build(std::span<const std::uint8_t> lengths, Shape shape, const char* what) {
+  void Build(std::span<const std::uint8_t> lengths, Shape shape, const char* what,
+             Refusal& refusal) {
     counts_.fill(0);
     for (const std::uint8_t length : lengths) ++counts_[length];
     counts_[0] = 0;
@@ -104,11 +126,11 @@ class Huffman {
     for (int bits = 1; bits <= kMaxCodeBits; ++bits) {
       left = left * 2 - counts_[bits];
       used += counts_[bits];
-      if (left < 0) Fail({"has a ", what, " code with more codes than room"});
+      if (left < 0) return refusal.Fail({"has a ", what, " code with more codes than room"});
     }
     const bool single = used == 1 && counts_[1] == 1;
     if (left > 0 && used > 0 && (shape == Shape::kLengthCode || !single))
-      Fail({"has an incomplete ", what, " code"});
+      return refusal.Fail({"has an incomplete ", what, " code"});
 
     std::array<std::uint16_t, kMaxCodeBits + 2> offsets{};
     for (int bits = 1; bits <= kMaxCodeBits; ++bits)
@@ -134,6 +156,7 @@ class Huffman {
     }
   }
 
+  // A symbol; after a refusal, any.
   int Decode(BitReader& in) const {
     const std::uint16_t entry = fast_[in.Peek(kFastBits)];
     if (entry != 0) {
@@ -149,7 +172,8 @@ class Huffman {
       first = (first + count) << 1;
       code <<= 1;
     }
-    Fail({"holds a code that stands for nothing"});
+    in.refusal().Fail({"holds a code that stands for nothing"});
+    return 0;
   }
 
  private:
@@ -162,20 +186,30 @@ class Huffman {
 // The unpacked bytes, grown as they come, never beyond `limit`.
 class Output {
  public:
-  Output(std::size_t limit, std::size_t expect) : limit_(limit) { bytes_.resize(expect); }
+  Output(std::size_t limit, std::size_t expect, Refusal& refusal)
+      : limit_(limit), refusal_(refusal) {
+    bytes_.resize(expect);
+  }
 
+  // Room for n more bytes; nullptr, refused, beyond the limit.
   std::uint8_t* Grow(std::size_t n) {
-    if (n > limit_ - size_) Fail({"holds more than the picture"});
+    if (n > limit_ - size_) {
+      refusal_.Fail({"holds more than the picture"});
+      return nullptr;
+    }
     if (size_ + n > bytes_.size())
       bytes_.resize(std::min(limit_, std::max(size_ + n, bytes_.size() * 2 + 4096)));
     std::uint8_t* at = bytes_.data() + size_;
     size_ += n;
     return at;
   }
-  void Put(std::uint8_t byte) { *Grow(1) = byte; }
+  void Put(std::uint8_t byte) {
+    if (std::uint8_t* to = Grow(1)) *to = byte;
+  }
   void Copy(std::size_t distance, std::size_t length) {
-    if (distance > size_) Fail({"refers back before its start"});
+    if (distance > size_) return refusal_.Fail({"refers back before its start"});
     std::uint8_t* to = Grow(length);
+    if (to == nullptr) return;
     const std::uint8_t* from = to - distance;
     for (std::size_t i = 0; i < length; ++i) to[i] = from[i];  // may overlap: byte by byte
   }
@@ -189,39 +223,44 @@ class Output {
   std::vector<std::uint8_t> bytes_;
   std::size_t size_ = 0;
   std::size_t limit_;
+  Refusal& refusal_;
 };
 
 struct FixedCodes {
   Huffman literals, distances;
   FixedCodes() {
+    Refusal none;  // the fixed codes are complete
     std::array<std::uint8_t, kLiteralSymbols> lengths{};
     for (int s = 0; s < kLiteralSymbols; ++s)
       lengths[static_cast<std::size_t>(s)] = static_cast<std::uint8_t>(FixedLiteralBits(s));
-    literals.Build(lengths, Huffman::Shape::kCode, "literal");
+    literals.Build(lengths, Huffman::Shape::kCode, "literal", none);
     std::array<std::uint8_t, kDistanceSymbols> distance{};
     distance.fill(kFixedDistanceBits);
-    distances.Build(distance, Huffman::Shape::kCode, "distance");
+    distances.Build(distance, Huffman::Shape::kCode, "distance", none);
   }
 };
 
 void ReadDynamicCodes(BitReader& in, Huffman& literals, Huffman& distances) {
+  Refusal& refusal = in.refusal();
   const int literal_count = static_cast<int>(in.Bits(5)) + 257;
   const int distance_count = static_cast<int>(in.Bits(5)) + 1;
   const int length_code_count = static_cast<int>(in.Bits(4)) + 4;
   if (literal_count > kEndOfBlock + 1 + kLengthCodes || distance_count > kDistanceCodes)
-    Fail({"has a block with more codes than there are symbols"});
+    return refusal.Fail({"has a block with more codes than there are symbols"});
   std::array<std::uint8_t, 19> length_lengths{};
   for (int i = 0; i < length_code_count; ++i)
     length_lengths[kLengthCodeOrder[static_cast<std::size_t>(i)]] =
         static_cast<std::uint8_t>(in.Bits(3));
   Huffman length_code;
-  length_code.Build(length_lengths, Huffman::Shape::kLengthCode, "code-length");
+  length_code.Build(length_lengths, Huffman::Shape::kLengthCode, "code-length", refusal);
+  if (refusal.failed()) return;
 
   // The literal and distance lengths are one sequence; a run may go from one into the other.
   std::array<std::uint8_t, kEndOfBlock + 1 + kLengthCodes + kDistanceCodes> lengths{};
   const int total = literal_count + distance_count;
   for (int i = 0; i < total;) {
     const int symbol = length_code.Decode(in);
+    if (refusal.failed()) return;
     if (symbol < 16) {
       lengths[static_cast<std::size_t>(i++)] = static_cast<std::uint8_t>(symbol);
       continue;
@@ -229,7 +268,7 @@ void ReadDynamicCodes(BitReader& in, Huffman& literals, Huffman& distances) {
     std::uint8_t value = 0;
     int repeat = 0;
     if (symbol == 16) {
-      if (i == 0) Fail({"repeats a code length before the first"});
+      if (i == 0) return refusal.Fail({"repeats a code length before the first"});
       value = lengths[static_cast<std::size_t>(i - 1)];
       repeat = 3 + static_cast<int>(in.Bits(2));
     } else if (symbol == 17) {
@@ -237,64 +276,80 @@ void ReadDynamicCodes(BitReader& in, Huffman& literals, Huffman& distances) {
     } else {
       repeat = 11 + static_cast<int>(in.Bits(7));
     }
-    if (repeat > total - i) Fail({"repeats code lengths beyond the last"});
+    if (refusal.failed()) return;
+    if (repeat > total - i) return refusal.Fail({"repeats code lengths beyond the last"});
     for (; repeat > 0; --repeat) lengths[static_cast<std::size_t>(i++)] = value;
   }
-  if (lengths[kEndOfBlock] == 0) Fail({"has a block with no end-of-block code"});
+  if (lengths[kEndOfBlock] == 0) return refusal.Fail({"has a block with no end-of-block code"});
   const std::span<const std::uint8_t> all(lengths.data(), static_cast<std::size_t>(total));
   literals.Build(all.first(static_cast<std::size_t>(literal_count)), Huffman::Shape::kCode,
-                 "literal");
+                 "literal", refusal);
+  if (refusal.failed()) return;
   distances.Build(all.subspan(static_cast<std::size_t>(literal_count)), Huffman::Shape::kCode,
-                  "distance");
+                  "distance", refusal);
 }
 
 void ReadCodedBlock(BitReader& in, Output& out, const Huffman& literals, const Huffman& distances) {
   for (;;) {
     const int symbol = literals.Decode(in);
+    if (in.failed()) return;
     if (symbol < kEndOfBlock) {
       out.Put(static_cast<std::uint8_t>(symbol));
       continue;
     }
     if (symbol == kEndOfBlock) return;
     const auto code = static_cast<std::size_t>(symbol - kEndOfBlock - 1);
-    if (code >= kLengthCodes) Fail({"holds a length code that stands for nothing"});
+    if (code >= kLengthCodes)
+      return in.refusal().Fail({"holds a length code that stands for nothing"});
     const std::size_t length = kLengthBase[code] + in.Bits(kLengthExtra[code]);
     const auto distance_code = static_cast<std::size_t>(distances.Decode(in));
-    if (distance_code >= kDistanceCodes) Fail({"holds a distance code that stands for nothing"});
+    if (in.failed()) return;
+    if (distance_code >= kDistanceCodes)
+      return in.refusal().Fail({"holds a distance code that stands for nothing"});
     const std::size_t distance =
         kDistanceBase[distance_code] + in.Bits(kDistanceExtra[distance_code]);
+    if (in.failed()) return;
     out.Copy(distance, length);
   }
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> ZlibInflate(std::span<const std::uint8_t> stream, std::size_t wanted,
-                                      bool check_adler) {
-  if (stream.size() < 2) Fail({"is cut short"});
+Result<std::vector<std::uint8_t>> ZlibInflate(std::span<const std::uint8_t> stream,
+                                              std::size_t wanted, bool check_adler) {
+  Refusal refusal;
+  const auto refused = [&refusal](std::initializer_list<std::string_view> parts) {
+    refusal.Fail(parts);
+    return refusal.error();
+  };
+  if (stream.size() < 2) return refused({"is cut short"});
   const std::uint8_t method = stream[0];
   const std::uint8_t flags = stream[1];
-  if ((method & 0x0F) != 8) Fail({"is not deflate (zlib method ", Num(method & 15), ")"});
-  if ((method >> 4) > 7) Fail({"has a window larger than deflate's"});
-  if ((method << 8 | flags) % 31 != 0) Fail({"has a bad header check"});
-  if ((flags & 0x20) != 0) Fail({"needs a preset dictionary"});
+  if ((method & 0x0F) != 8) return refused({"is not deflate (zlib method ", Num(method & 15), ")"});
+  if ((method >> 4) > 7) return refused({"has a window larger than deflate's"});
+  if ((method << 8 | flags) % 31 != 0) return refused({"has a bad header check"});
+  if ((flags & 0x20) != 0) return refused({"needs a preset dictionary"});
 
   const std::size_t limit = wanted + kExtraAllowed;
   const std::size_t body = stream.size() - 2;
   const std::size_t most = body > limit / kMostBytesPerByte ? limit : body * kMostBytesPerByte;
-  Output out(limit, std::min(wanted, most));
-  BitReader in(stream.subspan(2));
+  Output out(limit, std::min(wanted, most), refusal);
+  BitReader in(stream.subspan(2), refusal);
   static const FixedCodes fixed;
   Huffman literals, distances;
   bool last = false;
-  while (!last) {
+  while (!last && !refusal.failed()) {
     last = in.Bits(1) != 0;
     switch (in.Bits(2)) {
       case 0: {
         in.AlignToByte();
         const std::uint32_t length = in.Bits(16);
-        if ((in.Bits(16) ^ 0xFFFF) != length) Fail({"has a stored block with a bad length"});
-        in.CopyBytes(out.Grow(length), length);
+        if (refusal.failed()) break;
+        if ((in.Bits(16) ^ 0xFFFF) != length) {
+          refusal.Fail({"has a stored block with a bad length"});
+          break;
+        }
+        if (std::uint8_t* to = out.Grow(length)) in.CopyBytes(to, length);
         break;
       }
       case 1:
@@ -302,19 +357,22 @@ std::vector<std::uint8_t> ZlibInflate(std::span<const std::uint8_t> stream, std:
         break;
       case 2:
         ReadDynamicCodes(in, literals, distances);
-        ReadCodedBlock(in, out, literals, distances);
+        if (!refusal.failed()) ReadCodedBlock(in, out, literals, distances);
         break;
       default:
-        Fail({"has a block of a type deflate does not have"});
+        refusal.Fail({"has a block of a type deflate does not have"});
     }
   }
+  if (refusal.failed()) return refusal.error();
   in.AlignToByte();
   std::uint32_t adler = 0;
   for (int i = 0; i < 4; ++i) adler = adler << 8 | in.Bits(8);
+  if (refusal.failed()) return refusal.error();
   if (out.size() < wanted)
-    Fail({"holds ", Num(out.size()), " bytes of the ", Num(wanted), " the picture needs"});
+    return refused(
+        {"holds ", Num(out.size()), " bytes of the ", Num(wanted), " the picture needs"});
   std::vector<std::uint8_t> bytes = out.Take();
-  if (check_adler && Adler32(bytes) != adler) Fail({"fails its Adler-32 check"});
+  if (check_adler && Adler32(bytes) != adler) return refused({"fails its Adler-32 check"});
   return bytes;
 }
 

@@ -31,15 +31,15 @@ std::string Num(std::int64_t n) {
 
 // A refusal's words, put together out of line so that the many places that refuse stay
 // small (the web page downloads them all).
-[[noreturn]] void Refuse(std::initializer_list<std::string_view> parts) {
+Error Refuse(std::initializer_list<std::string_view> parts) {
   std::string text;
   for (const std::string_view part : parts) text += part;
-  throw Error(text);
+  return Error(text);
 }
-[[noreturn]] void Unreadable(std::initializer_list<std::string_view> parts) {
+Error Unreadable(std::initializer_list<std::string_view> parts) {
   std::string text = "not a readable PNG: ";
   for (const std::string_view part : parts) text += part;
-  throw Error(text);
+  return Error(text);
 }
 
 std::uint32_t Be32(const std::uint8_t* p) {
@@ -83,16 +83,17 @@ struct Header {
   }
 };
 
-Header ReadHeader(std::span<const std::uint8_t> data) {
-  if (data.size() != 13) Unreadable({"the IHDR chunk holds ", Num(data.size()), " bytes, not 13"});
+Result<Header> ReadHeader(std::span<const std::uint8_t> data) {
+  if (data.size() != 13)
+    return Unreadable({"the IHDR chunk holds ", Num(data.size()), " bytes, not 13"});
   Header h;
   h.width = Be32(data.data());
   h.height = Be32(data.data() + 4);
   h.depth = data[8];
   h.colour_type = data[9];
-  if (h.width == 0 || h.height == 0) Unreadable({"the picture has no pixels"});
+  if (h.width == 0 || h.height == 0) return Unreadable({"the picture has no pixels"});
   if (h.width > kMaxChunkLength || h.height > kMaxChunkLength)
-    Unreadable({"the picture's size is beyond what PNG allows"});
+    return Unreadable({"the picture's size is beyond what PNG allows"});
   bool allowed = false;
   switch (h.colour_type) {
     case kGrey:
@@ -107,17 +108,18 @@ Header ReadHeader(std::span<const std::uint8_t> data) {
       allowed = h.depth == 8 || h.depth == 16;
       break;
     default:
-      Unreadable({"colour type ", Num(h.colour_type), " is none of PNG's"});
+      return Unreadable({"colour type ", Num(h.colour_type), " is none of PNG's"});
   }
   if (!allowed)
-    Unreadable({Num(h.depth), " bits a sample is not allowed in colour type ", Num(h.colour_type)});
-  if (data[10] != 0) Unreadable({"compression method ", Num(data[10]), " is not deflate"});
-  if (data[11] != 0) Unreadable({"filter method ", Num(data[11]), " is none of PNG's"});
-  if (data[12] > 1) Unreadable({"interlace method ", Num(data[12]), " is none of PNG's"});
+    return Unreadable(
+        {Num(h.depth), " bits a sample is not allowed in colour type ", Num(h.colour_type)});
+  if (data[10] != 0) return Unreadable({"compression method ", Num(data[10]), " is not deflate"});
+  if (data[11] != 0) return Unreadable({"filter method ", Num(data[11]), " is none of PNG's"});
+  if (data[12] > 1) return Unreadable({"interlace method ", Num(data[12]), " is none of PNG's"});
   h.interlaced = data[12] == 1;
   if (std::uint64_t{h.width} * h.height > kMaxPixels)
-    Unreadable({Num(h.width), "x", Num(h.height), " pixels are more than this reader takes (",
-                Num(kMaxPixels), ")"});
+    return Unreadable({Num(h.width), "x", Num(h.height),
+                       " pixels are more than this reader takes (", Num(kMaxPixels), ")"});
   return h;
 }
 
@@ -133,20 +135,21 @@ struct Chunks {
 // Reads the chunks up to IEND, every critical chunk's CRC checked (an ancillary chunk that
 // fails its CRC is skipped). The picture's size is checked against the limits as soon as the
 // header is read, before anything is allocated for it.
-Chunks ReadChunks(std::span<const std::uint8_t> bytes, int max_width, int max_height) {
+Result<Chunks> ReadChunks(std::span<const std::uint8_t> bytes, int max_width, int max_height) {
   Chunks chunks;
   bool header_read = false, palette_read = false, in_image_data = false, image_data_ended = false;
   std::size_t at = kSignature.size();
   for (;;) {
-    if (bytes.size() - at < 8) Unreadable({"file cut short"});
+    if (bytes.size() - at < 8) return Unreadable({"file cut short"});
     const std::uint32_t length = Be32(bytes.data() + at);
     const std::string_view type(reinterpret_cast<const char*>(bytes.data() + at + 4), 4);
     if (!std::all_of(type.begin(), type.end(),
                      [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }))
-      Unreadable({"a chunk's type is not four letters"});
-    if (length > kMaxChunkLength) Unreadable({"the ", type, " chunk's length is beyond PNG's"});
+      return Unreadable({"a chunk's type is not four letters"});
+    if (length > kMaxChunkLength)
+      return Unreadable({"the ", type, " chunk's length is beyond PNG's"});
     if (bytes.size() - at - 8 < std::size_t{length} + 4)
-      Unreadable({"file cut short in the ", type, " chunk"});
+      return Unreadable({"file cut short in the ", type, " chunk"});
     const std::span<const std::uint8_t> data = bytes.subspan(at + 8, length);
     const bool crc_good =
         ignore_checksums || Crc32(bytes.subspan(at + 4, std::size_t{length} + 4)) ==
@@ -159,25 +162,29 @@ Chunks ReadChunks(std::span<const std::uint8_t> bytes, int max_width, int max_he
     }
     const bool critical = (type[0] & 0x20) == 0;
     if (!crc_good) {
-      if (critical) Unreadable({"the ", type, " chunk fails its CRC check"});
+      if (critical) return Unreadable({"the ", type, " chunk fails its CRC check"});
       continue;
     }
-    if (!header_read && type != "IHDR") Unreadable({"the first chunk is ", type, ", not IHDR"});
+    if (!header_read && type != "IHDR")
+      return Unreadable({"the first chunk is ", type, ", not IHDR"});
     Header& h = chunks.header;
     if (type == "IHDR") {
-      if (header_read) Unreadable({"a second IHDR chunk"});
-      h = ReadHeader(data);
+      if (header_read) return Unreadable({"a second IHDR chunk"});
+      Result<Header> header = ReadHeader(data);
+      if (!header) return header.error();
+      h = *header;
       header_read = true;
-      RefuseLargerThan(h.width, h.height, max_width, max_height);
+      if (Result<void> fits = RefuseLargerThan(h.width, h.height, max_width, max_height); !fits)
+        return fits.error();
     } else if (type == "PLTE") {
-      if (palette_read) Unreadable({"a second PLTE chunk"});
+      if (palette_read) return Unreadable({"a second PLTE chunk"});
       palette_read = true;
       // Only a palette picture's palette is used: the others' is a suggestion for displays
       // of fewer colours, and a grey picture's is not allowed (and ignored).
       if (h.colour_type == kPalette && !in_image_data && !image_data_ended) {
         // More colours than the depth reaches are allowed, and never used.
         if (length == 0 || length % 3 != 0 || length / 3 > 256)
-          Unreadable({"a palette of ", Num(length), " bytes"});
+          return Unreadable({"a palette of ", Num(length), " bytes"});
         chunks.palette = data;
       }
     } else if (type == "tRNS") {
@@ -192,16 +199,16 @@ Chunks ReadChunks(std::span<const std::uint8_t> bytes, int max_width, int max_he
       // Image data after other chunks that followed it is out of place, and not read.
       if (image_data_ended) continue;
       if (h.colour_type == kPalette && chunks.palette.empty())
-        Unreadable({"no palette before the image data"});
+        return Unreadable({"no palette before the image data"});
       in_image_data = true;
       chunks.image_data.insert(chunks.image_data.end(), data.begin(), data.end());
     } else if (type == "IEND") {
       break;
     } else if (critical) {
-      Unreadable({"the ", type, " chunk is critical and unknown"});
+      return Unreadable({"the ", type, " chunk is critical and unknown"});
     }
   }
-  if (!in_image_data && !image_data_ended) Unreadable({"no image data (IDAT chunk)"});
+  if (!in_image_data && !image_data_ended) return Unreadable({"no image data (IDAT chunk)"});
   return chunks;
 }
 
@@ -402,19 +409,19 @@ void IgnorePngChecksumsForFuzzing() {
   ignore_checksums = true;
 }
 
-RgbaImage DecodePng(std::span<const std::uint8_t> bytes, int max_width, int max_height) {
+Result<RgbaImage> DecodePng(std::span<const std::uint8_t> bytes, int max_width, int max_height) {
   if (bytes.size() < kSignature.size() ||
       !std::equal(kSignature.begin(), kSignature.end(), bytes.begin()))
-    Refuse({"not a PNG file"});
-  const Chunks chunks = ReadChunks(bytes, max_width, max_height);
+    return Refuse({"not a PNG file"});
+  const Result<Chunks> read = ReadChunks(bytes, max_width, max_height);
+  if (!read) return read.error();
+  const Chunks& chunks = *read;
   const Header& h = chunks.header;
   const std::size_t wanted = ImageDataBytes(h);
-  std::vector<std::uint8_t> data;
-  try {
-    data = ZlibInflate(chunks.image_data, wanted, !ignore_checksums);
-  } catch (const Error& error) {
-    Unreadable({"image data: ", error.what()});
-  }
+  Result<std::vector<std::uint8_t>> inflated =
+      ZlibInflate(chunks.image_data, wanted, !ignore_checksums);
+  if (!inflated) return Unreadable({"image data: ", inflated.error().what()});
+  std::vector<std::uint8_t>& data = *inflated;
 
   RgbaImage image;
   image.width = static_cast<int>(h.width);
@@ -435,8 +442,8 @@ RgbaImage DecodePng(std::span<const std::uint8_t> bytes, int max_width, int max_
       const int filter = data[at];
       std::uint8_t* row = data.data() + at + 1;
       if (filter > 4)
-        Unreadable({"row ", Num(row_number), " of the image data has filter ", Num(filter),
-                    ", which PNG does not have"});
+        return Unreadable({"row ", Num(row_number), " of the image data has filter ", Num(filter),
+                           ", which PNG does not have"});
       Unfilter(filter, row, prior, n, step);
       const std::uint32_t y = p.y0 + r * p.dy;
       std::uint8_t* out = image.rgba.data() + (std::size_t{y} * h.width + p.x0) * 4;
@@ -450,22 +457,23 @@ RgbaImage DecodePng(std::span<const std::uint8_t> bytes, int max_width, int max_
     }
   }
   if (beyond)
-    Unreadable({"pixel (", Num(beyond->x), ", ", Num(beyond->y), ") is palette entry ",
-                Num(beyond->index), " of a palette of ", Num(chunks.palette.size() / 3)});
+    return Unreadable({"pixel (", Num(beyond->x), ", ", Num(beyond->y), ") is palette entry ",
+                       Num(beyond->index), " of a palette of ", Num(chunks.palette.size() / 3)});
   return image;
 }
 
-std::vector<std::uint8_t> EncodePng(const IndexedRows& picture, PngCompression compression) {
+Result<std::vector<std::uint8_t>> EncodePng(const IndexedRows& picture,
+                                            PngCompression compression) {
   const std::size_t colours = picture.palette.size();
   if (picture.width < 1 || picture.rows.empty())
-    Refuse({"cannot encode the PNG: the picture has no pixels"});
+    return Refuse({"cannot encode the PNG: the picture has no pixels"});
   if (picture.bit_depth != 8 && picture.bit_depth != 4)
-    Refuse(
+    return Refuse(
         {"cannot encode the PNG: ", Num(picture.bit_depth), " bits a pixel; 8 or 4 are written"});
   const std::size_t most = std::size_t{1} << picture.bit_depth;
   if (colours < 1 || colours > most)
-    Refuse({"cannot encode the PNG: a palette of ", Num(colours), " colours at ",
-            Num(picture.bit_depth), " bits a pixel"});
+    return Refuse({"cannot encode the PNG: a palette of ", Num(colours), " colours at ",
+                   Num(picture.bit_depth), " bits a pixel"});
   const auto width = static_cast<std::size_t>(picture.width);
   const std::size_t row_bytes = picture.bit_depth == 8 ? width : (width + 1) / 2;
 
@@ -483,8 +491,8 @@ std::vector<std::uint8_t> EncodePng(const IndexedRows& picture, PngCompression c
       const unsigned index =
           picture.bit_depth == 8 ? row[x] : (row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 15;
       if (index >= colours)
-        Refuse({"cannot encode the PNG: pixel (", Num(x), ", ", Num(y), ") is colour ", Num(index),
-                " of a palette of ", Num(colours)});
+        return Refuse({"cannot encode the PNG: pixel (", Num(x), ", ", Num(y), ") is colour ",
+                       Num(index), " of a palette of ", Num(colours)});
     }
   }
 
@@ -496,21 +504,22 @@ std::vector<std::uint8_t> EncodePng(const IndexedRows& picture, PngCompression c
                                                                           : DeflateEffort::kSmall));
 }
 
-std::vector<std::uint8_t> EncodeIndexedPng(int width, int height,
-                                           std::span<const std::uint8_t> indices,
-                                           std::span<const Rgb> palette) {
+Result<std::vector<std::uint8_t>> EncodeIndexedPng(int width, int height,
+                                                   std::span<const std::uint8_t> indices,
+                                                   std::span<const Rgb> palette) {
   std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y)
     rows[static_cast<std::size_t>(y)] = indices.data() + static_cast<std::size_t>(y) * width;
   return EncodePng({width, 8, rows, palette});
 }
 
-std::vector<std::uint8_t> EncodeRgbaPng(int width, int height, std::span<const std::uint8_t> rgba) {
-  if (width < 1 || height < 1) Refuse({"cannot encode the PNG: the picture has no pixels"});
+Result<std::vector<std::uint8_t>> EncodeRgbaPng(int width, int height,
+                                                std::span<const std::uint8_t> rgba) {
+  if (width < 1 || height < 1) return Refuse({"cannot encode the PNG: the picture has no pixels"});
   const std::size_t n = static_cast<std::size_t>(width) * 4;
   if (rgba.size() != n * static_cast<std::size_t>(height))
-    Refuse({"cannot encode the PNG: ", Num(rgba.size()), " bytes for ", Num(width), "x",
-            Num(height), " pixels"});
+    return Refuse({"cannot encode the PNG: ", Num(rgba.size()), " bytes for ", Num(width), "x",
+                   Num(height), " pixels"});
   // Each row under the filter whose bytes, taken as signed, are smallest in sum: the
   // filtered row most like zeros, which compresses best as a rule.
   std::vector<std::uint8_t> rows;

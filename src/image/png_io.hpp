@@ -20,24 +20,25 @@ struct RgbaImage {
   std::vector<std::uint8_t> rgba;  // 4 bytes a pixel, row by row
 };
 
-// Decodes a PNG held in memory. Throws Error for what is not a readable PNG (a critical
+// Decodes a PNG held in memory. Error for what is not a readable PNG (a critical
 // chunk's bad CRC, a bad Adler-32, a file or stream cut short, a palette index beyond the
 // palette...), and refuses a picture larger than max_width x max_height before anything is
 // allocated for its pixels. 16-bit samples are scaled to 8 with rounding (0x5555 reads as
 // 0x55), low depths widened (a 4-bit grey 5 reads as 0x55), tRNS becomes alpha; gamma and
 // the other ancillary chunks are ignored.
-RgbaImage DecodePng(std::span<const std::uint8_t> bytes, int max_width, int max_height);
+Result<RgbaImage> DecodePng(std::span<const std::uint8_t> bytes, int max_width, int max_height);
 
-// Throws Error, in the words DecodePng refuses it with, for a picture larger than
+// Error, in the words DecodePng refuses it with, for a picture larger than
 // max_width x max_height.
-inline void RefuseLargerThan(std::uint64_t width, std::uint64_t height, int max_width,
-                             int max_height) {
+inline Result<void> RefuseLargerThan(std::uint64_t width, std::uint64_t height, int max_width,
+                                     int max_height) {
   if (width > static_cast<std::uint64_t>(max_width))
-    throw Error("the picture is " + std::to_string(width) + " pixels wide; at most " +
-                std::to_string(max_width) + " fit the screen");
+    return Error("the picture is " + std::to_string(width) + " pixels wide; at most " +
+                 std::to_string(max_width) + " fit the screen");
   if (height > static_cast<std::uint64_t>(max_height))
-    throw Error("the picture is " + std::to_string(height) + " pixels high; at most " +
-                std::to_string(max_height) + " fit the screen");
+    return Error("the picture is " + std::to_string(height) + " pixels high; at most " +
+                 std::to_string(max_height) + " fit the screen");
+  return {};
 }
 
 // For the PNG fuzz target only, never the tool: chunks are read whatever their CRC and
@@ -61,19 +62,20 @@ enum class PngCompression {
   kQuick,
 };
 
-// Encodes an indexed PNG; throws Error for a picture of no pixels, a depth other than 8 or
+// Encodes an indexed PNG; Error for a picture of no pixels, a depth other than 8 or
 // 4, a palette of no colours or more than the depth holds, or an index beyond the palette.
-std::vector<std::uint8_t> EncodePng(const IndexedRows& picture,
-                                    PngCompression compression = PngCompression::kDefault);
+Result<std::vector<std::uint8_t>> EncodePng(const IndexedRows& picture,
+                                            PngCompression compression = PngCompression::kDefault);
 
 // The same for one byte a pixel, row by row, at the default compression.
-std::vector<std::uint8_t> EncodeIndexedPng(int width, int height,
-                                           std::span<const std::uint8_t> indices,
-                                           std::span<const Rgb> palette);
+Result<std::vector<std::uint8_t>> EncodeIndexedPng(int width, int height,
+                                                   std::span<const std::uint8_t> indices,
+                                                   std::span<const Rgb> palette);
 
 // An RGBA picture, 4 bytes a pixel row by row, as an 8-bit RGBA PNG, each row under the
-// filter that suits it best; throws Error for a picture of no pixels or the wrong number of
+// filter that suits it best; Error for a picture of no pixels or the wrong number of
 // bytes.
-std::vector<std::uint8_t> EncodeRgbaPng(int width, int height, std::span<const std::uint8_t> rgba);
+Result<std::vector<std::uint8_t>> EncodeRgbaPng(int width, int height,
+                                                std::span<const std::uint8_t> rgba);
 
 }  // namespace korvanel::image

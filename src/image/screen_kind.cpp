@@ -155,13 +155,13 @@ Identification ScreenKind::Identify(const BsaveFile& file, const ReadOptions& op
   return {true, why};
 }
 
-Reading ScreenKind::Read(const BsaveFile& file, const ReadOptions& options) const {
+Result<Reading> ScreenKind::Read(const BsaveFile& file, const ReadOptions& options) const {
   const ScreenLayout& l = layout();
   const std::span<const std::uint8_t> data = file.data;
   const std::size_t from = DataFrom(l, file), to = from + data.size();
   const auto row_start = [&l](int y) { return RowStart(l, y); };
   RowsHeld held = HeldRows(from, data.size(), l.height, l.row_bytes, row_start);
-  if (held.first < 0) throw Error("no row of the screen in the data");
+  if (held.first < 0) return Error("no row of the screen in the data");
   // Saved from its start and into its last bank, a dump is the whole screen, however short:
   // the rows it lacks are lacking.
   const bool whole =
@@ -247,7 +247,7 @@ std::uint64_t ScreenKind::WrittenBytes(int, int) const {
   return layout().screen_bytes;
 }
 
-std::optional<Written> ScreenKind::Write(const Picture& picture, Font) const {
+Result<Written> ScreenKind::Write(const Picture& picture, Font) const {
   const ScreenLayout& l = layout();
   Written written{l.segment, 0, std::vector<std::uint8_t>(l.screen_bytes, 0)};
   for (int y = 0; y < picture.height && y < l.height; ++y)

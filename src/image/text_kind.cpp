@@ -221,8 +221,8 @@ Identification TextScreenKind::Identify(const BsaveFile& file, const ReadOptions
   return {true, why};
 }
 
-Reading TextScreenKind::Read(const BsaveFile& file, const ReadOptions& options) const {
-  if (options.font.size() < kFontBytes) throw Error("a text screen is read only with a font");
+Result<Reading> TextScreenKind::Read(const BsaveFile& file, const ReadOptions& options) const {
+  if (options.font.size() < kFontBytes) return Error("a text screen is read only with a font");
   const std::span<const std::uint8_t> data = file.data;
   const std::optional<Pages> pages = PagesOf(*this, file, true);
   const bool monochrome = file.segment == kMonochromeText;
@@ -326,8 +326,8 @@ std::uint64_t TextScreenKind::WrittenBytes(int, int) const {
   return screen_bytes();
 }
 
-std::optional<Written> TextScreenKind::Write(const Picture& picture, Font font) const {
-  if (font.size() < kFontBytes) throw Error("a text screen is written only with a font");
+Result<Written> TextScreenKind::Write(const Picture& picture, Font font) const {
+  if (font.size() < kFontBytes) return Error("a text screen is written only with a font");
   Picture whole(columns() * 8, kRows * kCellHeight);
   for (int y = 0; y < picture.height && y < whole.height; ++y)
     for (int x = 0; x < picture.width && x < whole.width; ++x) whole.at(x, y) = picture.at(x, y);

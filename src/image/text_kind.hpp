@@ -23,13 +23,13 @@ class TextScreenKind final : public Kind {
  public:
   explicit TextScreenKind(const TextRow& row);
   Identification Identify(const BsaveFile& file, const ReadOptions& options) const override;
-  Reading Read(const BsaveFile& file, const ReadOptions& options) const override;
+  Result<Reading> Read(const BsaveFile& file, const ReadOptions& options) const override;
   std::vector<std::string> Uses(std::string_view file_name, const BsaveFile& file,
                                 const Reading& reading, const ReadOptions& options) const override;
   std::uint64_t WrittenBytes(int width, int height) const override;
   // Each 8 x 14 cell as the character and colours that draw it most nearly: exactly, for a
   // picture drawn from text; background colours 0-7.
-  std::optional<Written> Write(const Picture& picture, Font font) const override;
+  Result<Written> Write(const Picture& picture, Font font) const override;
   std::vector<std::string> BasicLines(std::string_view file, std::size_t data_bytes,
                                       std::string_view mask) const override;
 

@@ -29,23 +29,23 @@ Picture AllColours(int width, int height) {
 
 // The colour numbers of a PNG that bax wrote, read back through the default palette.
 Picture ReadPicture(const std::filesystem::path& png) {
-  return PictureFromPng(ReadBytes(png), {}).picture;
+  return PictureFromPng(ReadBytes(png), {}).value().picture;
 }
 
 std::vector<std::uint8_t> ImageFile(std::uint16_t segment, const std::vector<std::uint8_t>& data) {
-  return SerializeBsave(segment, 0, data);
+  return SerializeBsave(segment, 0, data).value();
 }
 
 TEST(CliTest, FromPngThenToPngGivesBackTheSamePixels) {
   ScratchDir dir;
   const Picture picture = AllColours(21, 9);
-  WriteBytes(dir / "in.png", PngFromPicture(picture, {}));
+  WriteBytes(dir / "in.png", PngFromPicture(picture, {}).value());
   const auto made = RunTool({"frompng", (dir / "in.png").string(), (dir / "PIC.BAX").string()});
   ASSERT_EQ(made.status, 0) << made.err;
   EXPECT_TRUE(made.err.empty());
   const std::vector<std::uint8_t> file = ReadBytes(dir / "PIC.BAX");
   const std::vector<std::uint8_t> block = EncodeBlock(picture);
-  EXPECT_EQ(file, SerializeBsave(kArraySegment, kArrayOffset, block));
+  EXPECT_EQ(file, SerializeBsave(kArraySegment, kArrayOffset, block).value());
 
   const auto drawn = RunTool({"topng", (dir / "PIC.BAX").string(), (dir / "out.png").string()});
   ASSERT_EQ(drawn.status, 0) << drawn.err;
@@ -54,7 +54,7 @@ TEST(CliTest, FromPngThenToPngGivesBackTheSamePixels) {
 
 TEST(CliTest, ToPngScalesAndDrawsTheScreensShape) {
   ScratchDir dir;
-  WriteBytes(dir / "P.BAX", ImageFileBytes(AllColours(10, 7)));
+  WriteBytes(dir / "P.BAX", ImageFileBytes(AllColours(10, 7)).value());
   struct Case {
     std::vector<std::string> options;
     int width, height;
@@ -67,7 +67,7 @@ TEST(CliTest, ToPngScalesAndDrawsTheScreensShape) {
     std::vector<std::string> args{"topng", (dir / "P.BAX").string(), (dir / "p.png").string()};
     args.insert(args.end(), c.options.begin(), c.options.end());
     ASSERT_EQ(RunTool(args).status, 0);
-    const RgbaImage image = DecodePng(ReadBytes(dir / "p.png"), 10000, 10000);
+    const RgbaImage image = DecodePng(ReadBytes(dir / "p.png"), 10000, 10000).value();
     EXPECT_EQ(image.width, c.width);
     EXPECT_EQ(image.height, c.height);
   }
@@ -76,7 +76,7 @@ TEST(CliTest, ToPngScalesAndDrawsTheScreensShape) {
                      (dir / "P.BAX").string(), (dir / "p.png").string()})
                 .status,
             0);
-  const RgbaImage image = DecodePng(ReadBytes(dir / "p.png"), 640, 350);
+  const RgbaImage image = DecodePng(ReadBytes(dir / "p.png"), 640, 350).value();
   EXPECT_EQ(image.rgba[4], 0xFF);  // pixel (1, 0) holds colour 1
 }
 
@@ -107,10 +107,11 @@ TEST(CliTest, MaskMakesTransparentPartsPutWithAndThenOr) {
                      (dir / "M.BAX").string(), "--background", "4"})
                 .status,
             0);
-  const BsaveFile picture = ReadBsaveFile(dir / "P.BAX");
-  const BsaveFile mask = ReadBsaveFile(dir / "M.BAX");
-  const Picture shown = DecodeBlock(picture.data, FindBlocks(picture.data, picture.segment)[0]);
-  const Picture kept = DecodeBlock(mask.data, FindBlocks(mask.data, mask.segment)[0]);
+  const BsaveFile picture = ReadBsaveFile(dir / "P.BAX").value();
+  const BsaveFile mask = ReadBsaveFile(dir / "M.BAX").value();
+  const Picture shown =
+      DecodeBlock(picture.data, FindBlocks(picture.data, picture.segment).value()[0]);
+  const Picture kept = DecodeBlock(mask.data, FindBlocks(mask.data, mask.segment).value()[0]);
   // On a screen pixel s: (s AND mask) OR picture.
   for (int s = 0; s < 16; ++s)
     for (int x = 0; x < 3; ++x) {
@@ -195,7 +196,7 @@ TEST(CliTest, EveryRefusalIsOneLineAndWritesNothing) {
   WriteBytes(dir / "EMPTY.BAX", ImageFile(0x9000, {0, 0, 0, 0, 0, 0}));
   WriteBytes(dir / "SCREEN.SCR", ImageFile(0xB800, std::vector<std::uint8_t>(100, 0x07)));
   WriteBytes(dir / "FONT.BSV", ImageFile(0x793B, {0x62, 0x72, 0x33, 0x20, 1, 2, 3, 4}));
-  WriteBytes(dir / "GOOD.BAX", ImageFileBytes(Picture(8, 2, 5)));
+  WriteBytes(dir / "GOOD.BAX", ImageFileBytes(Picture(8, 2, 5)).value());
   const auto before = dir.Names();
 
   struct Case {

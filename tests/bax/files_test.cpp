@@ -46,20 +46,20 @@ mode_t Kind(const fs::path& path) {
 
 // The picture of a PNG that bax wrote.
 Picture PictureOf(const std::vector<std::uint8_t>& png) {
-  return PictureFromPng(png, {}).picture;
+  return PictureFromPng(png, {}).value().picture;
 }
 
 // The picture of an image file that bax wrote.
 Picture PictureOfImageFile(const fs::path& path) {
-  const BsaveFile file = ReadBsaveFile(path);
-  return DecodeBlock(file.data, FindBlocks(file.data, file.segment)[0]);
+  const BsaveFile file = ReadBsaveFile(path).value();
+  return DecodeBlock(file.data, FindBlocks(file.data, file.segment).value()[0]);
 }
 
 struct Fixture {
   ScratchDir dir;
   Fixture() {
-    WriteBytes(dir / "P.BAX", ImageFileBytes(Stripes()));
-    WriteBytes(dir / "in.png", PngFromPicture(Stripes(), {}));
+    WriteBytes(dir / "P.BAX", ImageFileBytes(Stripes()).value());
+    WriteBytes(dir / "in.png", PngFromPicture(Stripes(), {}).value());
   }
   std::string operator/(const char* name) const { return (dir / name).string(); }
 };

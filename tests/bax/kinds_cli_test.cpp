@@ -32,13 +32,13 @@ Picture Stripes(int width, int height, int colours) {
 }
 
 std::vector<std::uint8_t> FileOf(const Kind& kind, const Picture& picture) {
-  return ImageFileBytes(picture, kind, pc::kFont8x14);
+  return ImageFileBytes(picture, kind, pc::kFont8x14).value();
 }
 
 TEST(KindsCliTest, ModeReadsAFileAsTheKindItNames) {
   ScratchDir dir;
   // A 16-colour block whose header also fits the Tandy's: read as each by hand.
-  WriteBytes(dir / "P.BAX", ImageFileBytes(Stripes(20, 10, 16)));
+  WriteBytes(dir / "P.BAX", ImageFileBytes(Stripes(20, 10, 16)).value());
   const auto info = RunTool({"info", "--mode", "tandy16", (dir / "P.BAX").string()});
   ASSERT_EQ(info.status, 0) << info.err;
   EXPECT_NE(info.out.find("kind: tandy16 (--mode)"), std::string::npos) << info.out;
@@ -47,7 +47,7 @@ TEST(KindsCliTest, ModeReadsAFileAsTheKindItNames) {
       RunTool({"topng", "--mode", "tandy16", (dir / "P.BAX").string(), (dir / "p.png").string()})
           .status,
       0);
-  EXPECT_EQ(DecodePng(ReadBytes(dir / "p.png"), 640, 480).width, 5);
+  EXPECT_EQ(DecodePng(ReadBytes(dir / "p.png"), 640, 480).value().width, 5);
   // A kind the file cannot be even so.
   const auto refused = RunTool({"info", "--mode", "vga256", (dir / "P.BAX").string()});
   EXPECT_EQ(refused.status, 1);
@@ -89,7 +89,7 @@ TEST(KindsCliTest, InfoSaysWhichKindItReadAndWhyAndWhenItGuessed) {
   for (int i = 0; i < 256; ++i)
     for (const int value : {i * 63 / 255, (255 - i) * 63 / 255, i * i % 64})
       colours.insert(colours.end(), {static_cast<std::uint8_t>(value), 0});
-  WriteBytes(dir / "ALL.PAL", SerializeBsave(0x7398, 0, colours));
+  WriteBytes(dir / "ALL.PAL", SerializeBsave(0x7398, 0, colours).value());
   const auto palette = RunTool({"info", (dir / "ALL.PAL").string()});
   ASSERT_EQ(palette.status, 0) << palette.err;
   EXPECT_NE(palette.out.find("kind: palette, "), std::string::npos) << palette.out;
@@ -98,7 +98,8 @@ TEST(KindsCliTest, InfoSaysWhichKindItReadAndWhyAndWhenItGuessed) {
   // Number arrays and machine code start with 0xFD too.
   WriteBytes(
       dir / "CODE.BIN",
-      SerializeBsave(0x1234, 0, std::vector<std::uint8_t>{0xB8, 0x13, 0x00, 0xCD, 0x10, 0xC3}));
+      SerializeBsave(0x1234, 0, std::vector<std::uint8_t>{0xB8, 0x13, 0x00, 0xCD, 0x10, 0xC3})
+          .value());
   const auto code = RunTool({"info", (dir / "CODE.BIN").string()});
   EXPECT_EQ(code.status, 1);
   EXPECT_NE(code.err.find("CODE.BIN: not a picture: 6 bytes from 0x1234:0000: as GET blocks, a "
@@ -115,7 +116,7 @@ TEST(KindsCliTest, TheColoursComeFromThePaletteOptions) {
   WriteBytes(dir / "CGA.BAX", FileOf(*FindKind("cga4"), dots));
   std::vector<std::uint8_t> palette(1536, 0);
   palette[6] = 63;  // colour 1 bright red, as words
-  WriteBytes(dir / "RED.PAL", SerializeBsave(0x7398, 0, palette));
+  WriteBytes(dir / "RED.PAL", SerializeBsave(0x7398, 0, palette).value());
   struct Case {
     std::vector<std::string> options;
     Rgb second;  // the colour of pixel 1
@@ -134,7 +135,7 @@ TEST(KindsCliTest, TheColoursComeFromThePaletteOptions) {
     args.insert(args.end(), c.options.begin(), c.options.end());
     const auto run = RunTool(args);
     ASSERT_EQ(run.status, 0) << run.err;
-    const RgbaImage image = DecodePng(ReadBytes(dir / "c.png"), 640, 480);
+    const RgbaImage image = DecodePng(ReadBytes(dir / "c.png"), 640, 480).value();
     EXPECT_EQ((Rgb{image.rgba[4], image.rgba[5], image.rgba[6]}), c.second);
   }
   // 16 palette values for a picture of four colours.
@@ -162,13 +163,13 @@ TEST(KindsCliTest, ToPngDrawsEachModeAtItsShapeOnA43Screen) {
     SCOPED_TRACE(c.kind);
     const Kind& kind = *FindKind(c.kind);
     const Picture picture = kind.is_block() ? Picture(c.width, 204, 3) : Picture(c.width, c.height);
-    WriteBytes(dir / "F.BAX",
-               c.kind == std::string("ega16") ? ImageFileBytes(picture) : FileOf(kind, picture));
+    WriteBytes(dir / "F.BAX", c.kind == std::string("ega16") ? ImageFileBytes(picture).value()
+                                                             : FileOf(kind, picture));
     ASSERT_EQ(RunTool({"topng", "--mode", c.kind, "--aspect", (dir / "F.BAX").string(),
                        (dir / "f.png").string()})
                   .status,
               0);
-    const RgbaImage image = DecodePng(ReadBytes(dir / "f.png"), 2000, 2000);
+    const RgbaImage image = DecodePng(ReadBytes(dir / "f.png"), 2000, 2000).value();
     EXPECT_EQ(image.width, c.shown_width);
     EXPECT_EQ(image.height, kind.is_block() ? (204 * 96 + 35) / 70 : c.shown_height);
   }
@@ -182,10 +183,10 @@ TEST(KindsCliTest, OutDirWritesEveryPictureOfEveryFileNamedAfterIt) {
   std::vector<std::uint8_t> sheet = EncodeBlock(Stripes(8, 4, 16));
   const std::vector<std::uint8_t> second = EncodeBlock(Stripes(5, 3, 16));
   sheet.insert(sheet.end(), second.begin(), second.end());
-  WriteBytes(dir / "a" / "SHEET.BAX", SerializeBsave(0x9000, 0, sheet));
-  WriteBytes(dir / "a" / "ONE.BAX", ImageFileBytes(Stripes(9, 9, 16)));
+  WriteBytes(dir / "a" / "SHEET.BAX", SerializeBsave(0x9000, 0, sheet).value());
+  WriteBytes(dir / "a" / "ONE.BAX", ImageFileBytes(Stripes(9, 9, 16)).value());
   WriteBytes(dir / "a" / "BAD.BAX", {'n', 'o'});
-  WriteBytes(dir / "b" / "ONE.BAX", ImageFileBytes(Stripes(9, 9, 16)));
+  WriteBytes(dir / "b" / "ONE.BAX", ImageFileBytes(Stripes(9, 9, 16)).value());
 
   const auto run =
       RunTool({"topng", "--out-dir", (dir / "out").string(), (dir / "a" / "SHEET.BAX").string(),
@@ -273,7 +274,7 @@ TEST(KindsCliTest, VersionAndBadOptionValues) {
   }
   ScratchDir dir;
   WriteBytes(dir / "in.png", MakePng(8, 8, PNG_COLOR_TYPE_GRAY, 8, std::vector<std::uint16_t>(64)));
-  WriteBytes(dir / "P.BAX", ImageFileBytes(Stripes(8, 8, 16)));
+  WriteBytes(dir / "P.BAX", ImageFileBytes(Stripes(8, 8, 16)).value());
   const std::string png = (dir / "in.png").string(), bax = (dir / "P.BAX").string();
   const std::string out = (dir / "OUT.BAX").string();
   struct Case {

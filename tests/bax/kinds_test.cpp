@@ -67,11 +67,12 @@ TEST(KindsTest, EachKindMadeByFromPngIsGuessedAndDrawnBackPixelForPixel) {
     ASSERT_NE(kind, nullptr);
     const Palette palette = kind->DefaultPalette({});
     const Picture picture = Scene(c.width, c.height, kind->colours());
-    WriteBytes(dir / "in.png", PngFromPicture(picture, {palette, 1, false, kind->screen()}));
+    WriteBytes(dir / "in.png",
+               PngFromPicture(picture, {palette, 1, false, kind->screen()}).value());
     const std::string file = (dir / "FIXTURE.BAX").string();
     const auto made = RunTool({"frompng", "--mode", c.kind, (dir / "in.png").string(), file});
     ASSERT_EQ(made.status, 0) << made.err;
-    const BsaveFile bsave = ReadBsaveFile(file);
+    const BsaveFile bsave = ReadBsaveFile(file).value();
     EXPECT_EQ(bsave.segment, c.segment);
 
     const auto info = RunTool({"info", file});
@@ -83,8 +84,8 @@ TEST(KindsTest, EachKindMadeByFromPngIsGuessedAndDrawnBackPixelForPixel) {
     // entries are one colour, the first of them).
     FromPngOptions back;
     back.kind = kind;
-    const Picture shown = PictureFromPng(ReadBytes(dir / "out.png"), back).picture;
-    const Picture source = PictureFromPng(ReadBytes(dir / "in.png"), back).picture;
+    const Picture shown = PictureFromPng(ReadBytes(dir / "out.png"), back).value().picture;
+    const Picture source = PictureFromPng(ReadBytes(dir / "in.png"), back).value().picture;
     ASSERT_EQ(shown.width, kind->is_block() ? c.width : kind->screen().width);
     for (int y = 0; y < c.height; ++y)
       for (int x = 0; x < c.width; ++x) ASSERT_EQ(shown.at(x, y), source.at(x, y)) << x << "," << y;
@@ -98,7 +99,7 @@ TEST(KindsTest, ATextScreenMadeFromItsOwnPictureHasItsCells) {
     cells.push_back(static_cast<std::uint8_t>("KORVANEL bax "[i % 13]));
     cells.push_back(static_cast<std::uint8_t>(i / 80 % 8 << 4 | (i % 15 + 1)));
   }
-  WriteBytes(dir / "TEXT.SCR", SerializeBsave(0xB800, 0, cells));
+  WriteBytes(dir / "TEXT.SCR", SerializeBsave(0xB800, 0, cells).value());
   ASSERT_EQ(RunTool({"topng", (dir / "TEXT.SCR").string(), (dir / "text.png").string()}).status, 0);
   const auto made = RunTool(
       {"frompng", "--mode", "text80", (dir / "text.png").string(), (dir / "AGAIN.SCR").string()});
@@ -107,9 +108,9 @@ TEST(KindsTest, ATextScreenMadeFromItsOwnPictureHasItsCells) {
             0);
   FromPngOptions options;
   options.kind = FindKind("text80");
-  EXPECT_EQ(PictureFromPng(ReadBytes(dir / "again.png"), options).picture,
-            PictureFromPng(ReadBytes(dir / "text.png"), options).picture);
-  const BsaveFile again = ReadBsaveFile(dir / "AGAIN.SCR");
+  EXPECT_EQ(PictureFromPng(ReadBytes(dir / "again.png"), options).value().picture,
+            PictureFromPng(ReadBytes(dir / "text.png"), options).value().picture);
+  const BsaveFile again = ReadBsaveFile(dir / "AGAIN.SCR").value();
   EXPECT_EQ(again.segment, 0xB800);
   EXPECT_EQ(again.data.size(), 4000u);
   EXPECT_EQ(again.data[0], 'K');
@@ -174,8 +175,9 @@ TEST(KindsTest, ScreenDumpsKeepTheirRowsInBanks) {
       EXPECT_EQ(*set, 0x80);
       EXPECT_EQ(*(set + 1), 0x80);
     }
-    const BsaveFile file = ParseBsave(SerializeBsave(written.segment, 0, written.data));
-    EXPECT_EQ(kind.Read(file, testing::WithFont()).images.front().picture, picture);
+    const BsaveFile file =
+        ParseBsave(SerializeBsave(written.segment, 0, written.data).value()).value();
+    EXPECT_EQ(kind.Read(file, testing::WithFont()).value().images.front().picture, picture);
   }
 }
 
@@ -208,8 +210,8 @@ TEST(KindsTest, SheetsAreFoundInEachLayoutProgramsUse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const BsaveFile file = ParseBsave(SerializeBsave(0x9000, 0, c.data));
-    const Reading reading = vga256.Read(file, c.options);
+    const BsaveFile file = ParseBsave(SerializeBsave(0x9000, 0, c.data).value()).value();
+    const Reading reading = vga256.Read(file, c.options).value();
     ASSERT_EQ(reading.images.size(), c.blocks);
     EXPECT_EQ(reading.images.front().picture, Scene(10, 10, 256));
     std::string report;
@@ -280,7 +282,7 @@ TEST(KindsTest, PaletteFilesAreReadInEveryFormProgramsSaveThem) {
   const Case cases[] = {
       {"256 as words", words(256), 256, {DacTo8Bits(3), DacTo8Bits(4), DacTo8Bits(5)}},
       {"256 as words in a BSAVE file",
-       SerializeBsave(0x7398, 0, words(256)),
+       SerializeBsave(0x7398, 0, words(256)).value(),
        256,
        {DacTo8Bits(3), DacTo8Bits(4), DacTo8Bits(5)}},
       {"256 as bytes of 0-63", dac, 256, {DacTo8Bits(3), DacTo8Bits(4), DacTo8Bits(5)}},
@@ -292,11 +294,14 @@ TEST(KindsTest, PaletteFilesAreReadInEveryFormProgramsSaveThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Palette palette = ParsePaletteFile(c.bytes);
+    const Palette palette = ParsePaletteFile(c.bytes).value();
     ASSERT_EQ(palette.size(), c.entries);
     EXPECT_EQ(palette[1], c.second);
   }
-  EXPECT_THROW(ParsePaletteFile(std::vector<std::uint8_t>(100)), Error);
+  const Result<Palette> none = ParsePaletteFile(std::vector<std::uint8_t>(100));
+  ASSERT_FALSE(none);
+  EXPECT_TRUE(std::string(none.error().what()).starts_with("not a palette: 100 bytes; "))
+      << none.error().what();
 }
 
 TEST(KindsTest, TheCgaPalettesAreItsTwoTriplesDarkOrBright) {
@@ -334,10 +339,10 @@ TEST(KindsTest, TextScreensAreDrawnInTheFontWithTheirAttributes) {
     cells[1] = c.attribute;
     cells[2] = ' ';
     cells[3] = c.attribute;
-    const BsaveFile file = ParseBsave(SerializeBsave(c.segment, 0, cells));
+    const BsaveFile file = ParseBsave(SerializeBsave(c.segment, 0, cells).value()).value();
     EXPECT_FALSE(text.Identify(file, {}).possible);  // no font to draw its cells in
     ASSERT_TRUE(text.Identify(file, testing::WithFont()).possible);
-    const Reading reading = text.Read(file, testing::WithFont());
+    const Reading reading = text.Read(file, testing::WithFont()).value();
     const Picture& picture = reading.images.front().picture;
     EXPECT_EQ(picture.width, 640);
     EXPECT_EQ(picture.height, 350);

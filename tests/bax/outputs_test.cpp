@@ -36,7 +36,7 @@ using testing::WriteBytes;
 std::vector<std::uint8_t> Sheet(std::size_t blocks) {
   std::vector<std::uint8_t> data;
   for (std::size_t i = 0; i < blocks; ++i) data.insert(data.end(), {1, 0, 1, 0, 0x80});
-  return SerializeBsave(kArraySegment, kArrayOffset, data);
+  return SerializeBsave(kArraySegment, kArrayOffset, data).value();
 }
 
 std::vector<std::string> NamesIn(const fs::path& folder) {

@@ -114,7 +114,7 @@ PcResult OnThePc(const std::vector<PutOnPc>& puts) {
 
 // A PNG as colour numbers of the EGA's default palette.
 std::vector<std::uint8_t> ColourNumbers(const std::filesystem::path& png) {
-  const RgbaImage image = DecodePng(ReadBytes(png), kWidth, kHeight);
+  const RgbaImage image = DecodePng(ReadBytes(png), kWidth, kHeight).value();
   EXPECT_EQ(image.width, kWidth);
   EXPECT_EQ(image.height, kHeight);
   const Palette palette = PaletteFrom(DefaultPaletteValues());
@@ -146,9 +146,9 @@ const char* Word(runtime::PutAction action) {
 
 TEST(PutTest, EveryPutIsThePcsOwn) {
   ScratchDir dir;
-  WriteBytes(dir / "back.png", PngFromPicture(Pattern(kWidth, kHeight), {}));
-  WriteBytes(dir / "SPRITE.BAX", ImageFileBytes(Sprite()));
-  WriteBytes(dir / "MASK.BAX", ImageFileBytes(SpriteMask()));
+  WriteBytes(dir / "back.png", PngFromPicture(Pattern(kWidth, kHeight), {}).value());
+  WriteBytes(dir / "SPRITE.BAX", ImageFileBytes(Sprite()).value());
+  WriteBytes(dir / "MASK.BAX", ImageFileBytes(SpriteMask()).value());
   const struct Named {
     std::string file;
     Picture picture;
@@ -201,8 +201,8 @@ TEST(PutTest, EveryPutIsThePcsOwn) {
 
 TEST(PutTest, APutThePcRefusesIsRefusedInItsWordsAndNothingIsWritten) {
   ScratchDir dir;
-  WriteBytes(dir / "back.png", PngFromPicture(Pattern(kWidth, kHeight), {}));
-  WriteBytes(dir / "SPRITE.BAX", ImageFileBytes(Sprite()));
+  WriteBytes(dir / "back.png", PngFromPicture(Pattern(kWidth, kHeight), {}).value());
+  WriteBytes(dir / "SPRITE.BAX", ImageFileBytes(Sprite()).value());
   const struct Case {
     const char* name;
     std::vector<std::pair<int, int>> places;
@@ -243,10 +243,10 @@ TEST(PutTest, APutThePcRefusesIsRefusedInItsWordsAndNothingIsWritten) {
 TEST(PutTest, BackgroundsAreTheScreenTheyName) {
   ScratchDir dir;
   const Picture top = Pattern(kWidth, 200);
-  WriteBytes(dir / "TOP.BAX", ImageFileBytes(top));
-  WriteBytes(dir / "SMALL.BAX", ImageFileBytes(Sprite()));
-  WriteBytes(dir / "back.png", PngFromPicture(Pattern(kWidth, kHeight), {}));
-  WriteBytes(dir / "SPRITE.BAX", ImageFileBytes(Sprite()));
+  WriteBytes(dir / "TOP.BAX", ImageFileBytes(top).value());
+  WriteBytes(dir / "SMALL.BAX", ImageFileBytes(Sprite()).value());
+  WriteBytes(dir / "back.png", PngFromPicture(Pattern(kWidth, kHeight), {}).value());
+  WriteBytes(dir / "SPRITE.BAX", ImageFileBytes(Sprite()).value());
   const auto at_top_left = [](const Picture& picture) {
     Picture screen(kWidth, kHeight);
     for (int y = 0; y < picture.height; ++y)
@@ -277,7 +277,7 @@ TEST(PutTest, BackgroundsAreTheScreenTheyName) {
 TEST(PutTest, TheTutorialsScreensAreItsShots) {
   if (!korvanel::testing::AssetsExist()) GTEST_SKIP() << "no pictures in assets/ yet";
   ScratchDir dir;
-  WriteBytes(dir / "SPRITE.BAX", ImageFileBytes(Sprite()));
+  WriteBytes(dir / "SPRITE.BAX", ImageFileBytes(Sprite()).value());
   const std::string sprite = (dir / "SPRITE.BAX").string();
   for (const char* wait : {"1", "7", "13"}) {
     SCOPED_TRACE(wait);
@@ -309,9 +309,9 @@ TEST(PutTest, TheTutorialsScreensAreItsShots) {
 TEST(PutTest, BasicPrintsTheProgramThatDoesTheSame) {
   ScratchDir dir;
   std::filesystem::create_directories(dir / "other");
-  WriteBytes(dir / "SPRITE.BAX", ImageFileBytes(Sprite()));
-  WriteBytes(dir / "MASK.BAX", ImageFileBytes(SpriteMask()));
-  WriteBytes(dir / "other" / "SPRITE.BAX", ImageFileBytes(SpriteMask()));
+  WriteBytes(dir / "SPRITE.BAX", ImageFileBytes(Sprite()).value());
+  WriteBytes(dir / "MASK.BAX", ImageFileBytes(SpriteMask()).value());
+  WriteBytes(dir / "other" / "SPRITE.BAX", ImageFileBytes(SpriteMask()).value());
   const std::string sprite = (dir / "SPRITE.BAX").string();
   const auto run = RunTool({"put",
                             "4",
@@ -356,7 +356,7 @@ TEST(PutTest, BasicPrintsTheProgramThatDoesTheSame) {
             "PUT (30, 40), SPRITE%, PSET\n"
             "PUT (1, 2), SPRITE2%, PRESET\n");
 
-  WriteBytes(dir / "TOP.BAX", ImageFileBytes(Pattern(kWidth, 200)));
+  WriteBytes(dir / "TOP.BAX", ImageFileBytes(Pattern(kWidth, 200)).value());
   const auto on_block = RunTool({"put", (dir / "TOP.BAX").string(), sprite, "--at", "0,0",
                                  (dir / "out.png").string(), "--basic"});
   ASSERT_EQ(on_block.status, 0) << on_block.err;
@@ -371,10 +371,10 @@ TEST(PutTest, PicturesOfOtherScreensAreRefusedByName) {
   Picture wide(20, 10);
   for (std::size_t i = 0; i < wide.pixels.size(); ++i)
     wide.pixels[i] = static_cast<std::uint8_t>(i * 37 % 256);
-  WriteBytes(dir / "VGA.BAX", ImageFileBytes(wide, *FindKind("vga256")));
-  WriteBytes(dir / "SPRITE.BAX", ImageFileBytes(Sprite()));
+  WriteBytes(dir / "VGA.BAX", ImageFileBytes(wide, *FindKind("vga256")).value());
+  WriteBytes(dir / "SPRITE.BAX", ImageFileBytes(Sprite()).value());
   WriteBytes(dir / "TEXT.BAX",
-             ImageFileBytes(Picture(kWidth, kHeight), *FindKind("text80"), pc::kFont8x14));
+             ImageFileBytes(Picture(kWidth, kHeight), *FindKind("text80"), pc::kFont8x14).value());
   const struct Case {
     std::vector<std::string> args;
     std::string error;
@@ -407,7 +407,7 @@ TEST(PutTest, PicturesOfOtherScreensAreRefusedByName) {
 
 TEST(PutTest, ABadCommandLineNamesWhatIsWrong) {
   ScratchDir dir;
-  WriteBytes(dir / "P.BAX", ImageFileBytes(Sprite()));
+  WriteBytes(dir / "P.BAX", ImageFileBytes(Sprite()).value());
   const std::string p = (dir / "P.BAX").string(), out = (dir / "out.png").string();
   const struct Case {
     std::vector<std::string> args;

@@ -38,14 +38,15 @@ std::vector<std::uint8_t> PlaneFile(const Picture& picture, int p) {
   for (std::size_t i = 0; i < bits.pixels.size(); ++i)
     bits.pixels[i] = static_cast<std::uint8_t>(picture.pixels[i] >> p & 1);
   const std::vector<std::uint8_t> block = EncodePackedBlock(bits, 1);
-  return SerializeBsave(0xA000, 0, std::vector<std::uint8_t>(block.begin() + 4, block.end()));
+  return SerializeBsave(0xA000, 0, std::vector<std::uint8_t>(block.begin() + 4, block.end()))
+      .value();
 }
 
 // The colour numbers of a PNG bax wrote, through the palette of the kind (the first of two
 // entries of one colour).
 Picture Shown(const std::filesystem::path& png, const char* kind) {
   const Palette palette = FindKind(kind)->DefaultPalette({});
-  const RgbaImage image = DecodePng(ReadBytes(png), 640, 480);
+  const RgbaImage image = DecodePng(ReadBytes(png), 640, 480).value();
   Picture picture(image.width, image.height);
   for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
     const Rgb colour{image.rgba[i * 4], image.rgba[i * 4 + 1], image.rgba[i * 4 + 2]};
@@ -93,7 +94,7 @@ TEST(ReadersCliTest, ThePlanesOfOnePictureAreJoinedAndNoticedBesideEachOther) {
   ASSERT_EQ(joined.status, 0) << joined.err;
   EXPECT_EQ(Shown(dir / "joined.png", "ega16"), picture);
   // Files that are no planes are not joined.
-  WriteBytes(dir / "BLOCK.BAX", ImageFileBytes(Bands(16, 16)));
+  WriteBytes(dir / "BLOCK.BAX", ImageFileBytes(Bands(16, 16)).value());
   const auto mixed =
       RunTool({"topng", planes[0], (dir / "BLOCK.BAX").string(), (dir / "mixed.png").string()});
   EXPECT_EQ(mixed.status, 1);
@@ -118,7 +119,8 @@ TEST(ReadersCliTest, APartOfAScreenIsDrawnAsItsRowsOrOnTheWholeScreen) {
   WriteBytes(dir / "STRIP.BIN",
              SerializeBsave(0xA000, 0x1680,
                             std::vector<std::uint8_t>(memory.begin() + 0x1680,
-                                                      memory.begin() + 0x1680 + 19840)));
+                                                      memory.begin() + 0x1680 + 19840))
+                 .value());
   const std::string strip = (dir / "STRIP.BIN").string();
   ASSERT_EQ(RunTool({"topng", strip, (dir / "rows.png").string()}).status, 0);
   const Picture rows = Shown(dir / "rows.png", "vga256-screen");
@@ -142,10 +144,10 @@ TEST(ReadersCliTest, BriefInfoIsOneLineAFile) {
     const std::vector<std::uint8_t> block = EncodeBlock(Bands(20, 10));
     sheet.insert(sheet.end(), block.begin(), block.end());
   }
-  WriteBytes(dir / "SHEET.BAX", SerializeBsave(kArraySegment, 0, sheet));
+  WriteBytes(dir / "SHEET.BAX", SerializeBsave(kArraySegment, 0, sheet).value());
   std::vector<std::uint8_t> colours;
   for (int i = 0; i < 48; ++i) colours.insert(colours.end(), {static_cast<std::uint8_t>(i), 0});
-  WriteBytes(dir / "SIXTEEN.PAL", SerializeBsave(0x7398, 0, colours));
+  WriteBytes(dir / "SIXTEEN.PAL", SerializeBsave(0x7398, 0, colours).value());
   WriteBytes(dir / "BAD.BAX", {'n', 'o'});
   const auto run = RunTool({"info", "--brief", (dir / "SHEET.BAX").string(),
                             (dir / "BAD.BAX").string(), (dir / "SIXTEEN.PAL").string()});
@@ -161,8 +163,8 @@ TEST(ReadersCliTest, OutDirIsMadeItsNamesKeepTheExtensionAndFoldersAreKeptOnAski
   ScratchDir dir;
   for (const char* folder : {"a", "b"}) {
     std::filesystem::create_directories(dir / folder);
-    WriteBytes(dir / folder / "ONE.BAX", ImageFileBytes(Bands(9, 9)));
-    WriteBytes(dir / folder / "ONE.PIC", ImageFileBytes(Bands(7, 7)));
+    WriteBytes(dir / folder / "ONE.BAX", ImageFileBytes(Bands(9, 9)).value());
+    WriteBytes(dir / folder / "ONE.PIC", ImageFileBytes(Bands(7, 7)).value());
   }
   const std::string a = (dir / "a" / "ONE.BAX").string(), b = (dir / "b" / "ONE.BAX").string();
   const std::string a_pic = (dir / "a" / "ONE.PIC").string();
@@ -188,8 +190,8 @@ TEST(ReadersCliTest, OutDirIsMadeItsNamesKeepTheExtensionAndFoldersAreKeptOnAski
 
 TEST(ReadersCliTest, APngNameOfAnotherExtensionIsRefusedWhereItWouldReplaceAFile) {
   ScratchDir dir;
-  WriteBytes(dir / "A.BAX", ImageFileBytes(Bands(9, 9)));
-  WriteBytes(dir / "B.BAX", ImageFileBytes(Bands(5, 5)));
+  WriteBytes(dir / "A.BAX", ImageFileBytes(Bands(9, 9)).value());
+  WriteBytes(dir / "B.BAX", ImageFileBytes(Bands(5, 5)).value());
   const std::vector<std::uint8_t> b = ReadBytes(dir / "B.BAX");
   const auto replaced = RunTool({"topng", (dir / "A.BAX").string(), (dir / "B.BAX").string()});
   EXPECT_EQ(replaced.status, 2);
@@ -200,7 +202,7 @@ TEST(ReadersCliTest, APngNameOfAnotherExtensionIsRefusedWhereItWouldReplaceAFile
   EXPECT_NE(odd.err.find("warning: " + (dir / "picture").string() + ": a PNG written under a name"),
             std::string::npos)
       << odd.err;
-  EXPECT_EQ(DecodePng(ReadBytes(dir / "picture"), 640, 480).width, 9);
+  EXPECT_EQ(DecodePng(ReadBytes(dir / "picture"), 640, 480).value().width, 9);
 }
 
 TEST(ReadersCliTest, FromPngWithAMaskPrintsBothArraysAndTheTwoPuts) {
@@ -263,7 +265,7 @@ TEST(ReadersCliTest, EachCommandsHelpHasItsOwnOptionsAndBaxHelpTheRuleOnce) {
 
 TEST(ReadersCliTest, ARefusalNamesTheEvidenceAndTheKindsThatWouldReadIt) {
   ScratchDir dir;
-  WriteBytes(dir / "TINY.BIN", SerializeBsave(0xA000, 0, std::vector<std::uint8_t>(60, 7)));
+  WriteBytes(dir / "TINY.BIN", SerializeBsave(0xA000, 0, std::vector<std::uint8_t>(60, 7)).value());
   const auto tiny = RunTool({"info", (dir / "TINY.BIN").string()});
   EXPECT_EQ(tiny.status, 1);
   EXPECT_NE(tiny.err.find("TINY.BIN: not a picture: 60 bytes from 0xA000:0000 are less than one "

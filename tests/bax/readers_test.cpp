@@ -65,7 +65,7 @@ std::vector<std::uint8_t> Join(std::initializer_list<std::vector<std::uint8_t>> 
 // A BSAVE file whose length field says `length`, its data and whatever follows them.
 std::vector<std::uint8_t> WithLength(std::uint16_t segment, std::size_t length,
                                      const std::vector<std::uint8_t>& bytes) {
-  std::vector<std::uint8_t> file = SerializeBsave(segment, 0, bytes);
+  std::vector<std::uint8_t> file = SerializeBsave(segment, 0, bytes).value();
   file[5] = static_cast<std::uint8_t>(length & 0xFF);
   file[6] = static_cast<std::uint8_t>(length >> 8);
   return file;
@@ -122,35 +122,40 @@ struct Expected {
 
 const Expected kFiles[] = {
     {"a 256-colour screen kept at 88E1",
-     [] { return SerializeBsave(0x88E1, 0, Written("vga256-screen", kScreen)); }, "vga256-screen",
-     1, 320, 200, 0, [] { return kScreen; }, nullptr, "kept elsewhere"},
+     [] { return SerializeBsave(0x88E1, 0, Written("vga256-screen", kScreen)).value(); },
+     "vga256-screen", 1, 320, 200, 0, [] { return kScreen; }, nullptr, "kept elsewhere"},
     {"the top 20 rows of the 256-colour screen",
-     [] { return SerializeBsave(0xA000, 0, Slice(Written("vga256-screen", kScreen), 0, 6400)); },
+     [] {
+       return SerializeBsave(0xA000, 0, Slice(Written("vga256-screen", kScreen), 0, 6400)).value();
+     },
      "vga256-screen", 1, 320, 20, 0, [] { return Rows(kScreen, 0, 20); }, nullptr, "rows 0 to 19"},
     {"a strip from the middle, saved from A000:1680",
      [] {
        std::vector<std::uint8_t> file =
-           SerializeBsave(0xA000, 0x1680, Slice(Written("vga256-screen", kScreen), 0x1680, 19840));
+           SerializeBsave(0xA000, 0x1680, Slice(Written("vga256-screen", kScreen), 0x1680, 19840))
+               .value();
        return file;
      },
      "vga256-screen", 1, 320, 62, 18, [] { return Rows(kScreen, 18, 62); }, nullptr,
      "rows 18 to 79 (62 of its 200)"},
     {"rows of a text screen from B800:0320",
-     [] { return SerializeBsave(0xB800, 0x0320, Slice(TextPage(0), 0x0320, 1920)); }, "text80", 1,
-     640, 12 * 14, 5 * 14, nullptr, nullptr, "rows 5 to 16 of 80x25 cells"},
+     [] { return SerializeBsave(0xB800, 0x0320, Slice(TextPage(0), 0x0320, 1920)).value(); },
+     "text80", 1, 640, 12 * 14, 5 * 14, nullptr, nullptr, "rows 5 to 16 of 80x25 cells"},
     {"two pages of text as the display memory holds them",
      [] {
        return SerializeBsave(0xB800, 0,
-                             Join({TextPage(0), std::vector<std::uint8_t>(96, 0), TextPage(9)}));
+                             Join({TextPage(0), std::vector<std::uint8_t>(96, 0), TextPage(9)}))
+           .value();
      },
      "text80", 2, 640, 350, 0, nullptr, nullptr, "4096 bytes apart"},
     {"three pages of text one after another",
      [] {
-       return SerializeBsave(0xB800, 0, Join({TextPage(0), TextPage(5), TextPage(9)}));
+       return SerializeBsave(0xB800, 0, Join({TextPage(0), TextPage(5), TextPage(9)})).value();
      },
      "text80", 3, 640, 350, 0, nullptr, nullptr, "4000 bytes apart (pages kept one after another)"},
     {"one bit plane of a 640x350 picture",
-     [] { return SerializeBsave(0xA000, 0, Plane(kSixteen, 2)); }, "ega16-plane", 1, 640, 350, 0,
+     [] { return SerializeBsave(0xA000, 0, Plane(kSixteen, 2)).value(); }, "ega16-plane", 1, 640,
+     350, 0,
      [] {
        Picture plane = kSixteen;
        for (std::uint8_t& pixel : plane.pixels) pixel = pixel >> 2 & 1;
@@ -160,7 +165,8 @@ const Expected kFiles[] = {
     {"a 40x40 256-colour block, its header accounting for every byte",
      [] {
        return SerializeBsave(kArraySegment, 0,
-                             EncodePackedBlock(Drawing(40, 40, {0x99, 0x9A, 0xB4, 0xC9}, 0), 8));
+                             EncodePackedBlock(Drawing(40, 40, {0x99, 0x9A, 0xB4, 0xC9}, 0), 8))
+           .value();
      },
      "vga256", 1, 40, 40, 0,
      [] {
@@ -170,7 +176,7 @@ const Expected kFiles[] = {
     {"a 16-colour block cut to a third of its bytes, more than a 2-colour block of its header",
      [] {
        const std::vector<std::uint8_t> block = EncodeBlock(Drawing(100, 50, {1, 14, 4, 10}, 9));
-       return SerializeBsave(kArraySegment, 0, Slice(block, 0, block.size() / 3));
+       return SerializeBsave(kArraySegment, 0, Slice(block, 0, block.size() / 3)).value();
      },
      "ega16", 1, 100, 50, 0, nullptr, "short of the block", "1736 more than the data hold"},
     {"a 16-colour block whose length field says half of it",
@@ -185,14 +191,14 @@ const Expected kFiles[] = {
      "the length field says 1302 bytes", "the length field is too small"},
     {"256 colours as INTEGER triples and 4 bytes more",
      [] {
-       return SerializeBsave(0x7398, 0, Join({Colours(256, true), {0, 0, 0, 0}}));
+       return SerializeBsave(0x7398, 0, Join({Colours(256, true), {0, 0, 0, 0}})).value();
      },
      "palette", 1, 160, 160, 0, nullptr, nullptr,
      "256 colours, red, green and blue as words of 0-63, and 4"},
     {"224 colours of a table as INTEGERs",
-     [] { return SerializeBsave(0x7398, 0, Colours(224, true)); }, "palette", 1, 160, 140, 0,
-     nullptr, nullptr, "224 colours"},
-    {"100 colours as bytes", [] { return SerializeBsave(0x7398, 0, Colours(100, false)); },
+     [] { return SerializeBsave(0x7398, 0, Colours(224, true)).value(); }, "palette", 1, 160, 140,
+     0, nullptr, nullptr, "224 colours"},
+    {"100 colours as bytes", [] { return SerializeBsave(0x7398, 0, Colours(100, false)).value(); },
      "palette", 1, 160, 70, 0, nullptr, nullptr,
      "100 colours, red, green and blue as bytes of 0-63"},
     {"13 blocks of 85x66 every 3000 bytes",
@@ -203,7 +209,7 @@ const Expected kFiles[] = {
          block.resize(3000, 0);
          sheet.insert(sheet.end(), block.begin(), block.end());
        }
-       return SerializeBsave(kArraySegment, 0, sheet);
+       return SerializeBsave(kArraySegment, 0, sheet).value();
      },
      "ega16", 13, 85, 66, 0,
      [] {
@@ -214,7 +220,8 @@ const Expected kFiles[] = {
      [] {
        const std::vector<std::uint8_t> block =
            EncodePackedBlock(Drawing(16, 16, {40, 44, 15}, 0), 8);
-       return SerializeBsave(kArraySegment, 0, Join({{5, 0}, block, block, block, block, block}));
+       return SerializeBsave(kArraySegment, 0, Join({{5, 0}, block, block, block, block, block}))
+           .value();
      },
      "vga256", 5, 16, 16, 0,
      [] {
@@ -223,8 +230,8 @@ const Expected kFiles[] = {
      nullptr, "a number, 5, before the first block: the blocks begin at byte 2"},
     {"a Tandy 640x200 four-colour screen",
      [] {
-       return SerializeBsave(0xB800, 0,
-                             Written("tandy640-screen", Drawing(640, 200, {1, 2, 3}, 0)));
+       return SerializeBsave(0xB800, 0, Written("tandy640-screen", Drawing(640, 200, {1, 2, 3}, 0)))
+           .value();
      },
      "tandy640-screen", 1, 640, 200, 0,
      [] {
@@ -233,8 +240,8 @@ const Expected kFiles[] = {
      nullptr, "the whole screen"},
     {"a Tandy four-colour block wider than the CGA's screen",
      [] {
-       return SerializeBsave(kArraySegment, 0,
-                             EncodePackedBlock(Drawing(400, 50, {1, 2, 3}, 0), 2));
+       return SerializeBsave(kArraySegment, 0, EncodePackedBlock(Drawing(400, 50, {1, 2, 3}, 0), 2))
+           .value();
      },
      "tandy4", 1, 400, 50, 0,
      [] {
@@ -243,8 +250,8 @@ const Expected kFiles[] = {
      nullptr, "400x50"},
     {"a four-colour block the CGA's screen holds",
      [] {
-       return SerializeBsave(kArraySegment, 0,
-                             EncodePackedBlock(Drawing(300, 50, {1, 2, 3}, 0), 2));
+       return SerializeBsave(kArraySegment, 0, EncodePackedBlock(Drawing(300, 50, {1, 2, 3}, 0), 2))
+           .value();
      },
      "cga4", 1, 300, 50, 0,
      [] {
@@ -256,8 +263,8 @@ const Expected kFiles[] = {
 TEST(ReadersTest, EachClassOfSavedFileIsReadAsWhatItIsAtItsPlace) {
   for (const Expected& c : kFiles) {
     SCOPED_TRACE(c.what);
-    const BsaveFile file = ParseBsave(c.file());
-    const Guess guess = GuessKind(file, testing::WithFont());
+    const BsaveFile file = ParseBsave(c.file()).value();
+    const Guess guess = GuessKind(file, testing::WithFont()).value();
     EXPECT_EQ(guess.kind->name(), c.kind);
     ASSERT_EQ(guess.reading.images.size(), c.images);
     const Image& first = guess.reading.images.front();
@@ -274,7 +281,7 @@ TEST(ReadersTest, EachClassOfSavedFileIsReadAsWhatItIsAtItsPlace) {
     } else {
       EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
     }
-    const std::string report = DescribeImageFile("FILE", file, testing::WithFont());
+    const std::string report = DescribeImageFile("FILE", file, testing::WithFont()).value();
     EXPECT_NE(report.find(c.report), std::string::npos) << report;
     // The rule the report states is the one that chose: the fewest bits take the first of the
     // readings, cheapest first; any other part of the rule a dearer one.
@@ -304,8 +311,10 @@ TEST(ReadersTest, EightyColumnsOfTextAreNotTakenForFortyWhoseRowsComeInPairs) {
       page.insert(page.end(), {static_cast<std::uint8_t>(line[static_cast<std::size_t>(column)]),
                                static_cast<std::uint8_t>(row == 0 ? 0x1F : 0x07)});
   }
-  const Guess guess = GuessKind(ParseBsave(SerializeBsave(0xB800, 0, Join({page, page, page}))),
-                                testing::WithFont());
+  const Guess guess =
+      GuessKind(ParseBsave(SerializeBsave(0xB800, 0, Join({page, page, page})).value()).value(),
+                testing::WithFont())
+          .value();
   EXPECT_EQ(guess.candidates.front().kind->name(), "text40");
   EXPECT_EQ(guess.kind->name(), "text80");
   EXPECT_TRUE(guess.rule.starts_with("80 columns")) << guess.rule;

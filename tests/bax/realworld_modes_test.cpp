@@ -118,7 +118,7 @@ TEST(RealWorldModesTest, EveryFileIsReadAsTheProgramThatLoadsItUsesIt) {
     ASSERT_EQ(drawn.status, 0) << drawn.err;
     const bool short_block = row[10].find("SHORT") != std::string::npos;
     EXPECT_EQ(drawn.err.find("warning") != std::string::npos, short_block) << drawn.err;
-    const Guess guess = GuessKind(ReadBsaveFile(path), testing::WithFont());
+    const Guess guess = GuessKind(ReadBsaveFile(path).value(), testing::WithFont()).value();
     EXPECT_EQ(guess.reading.images.size(), blocks);
     // The rule info states is the one that chose: the fewest bits, the cheapest reading.
     if (guess.guessed) {
@@ -128,7 +128,7 @@ TEST(RealWorldModesTest, EveryFileIsReadAsTheProgramThatLoadsItUsesIt) {
     const fs::path first = out / (blocks == 1 ? name + ".png" : name + "-1.png");
     ASSERT_TRUE(fs::exists(first));
     EXPECT_TRUE(blocks == 1 || fs::exists(out / (name + "-" + std::to_string(blocks) + ".png")));
-    const RgbaImage image = DecodePng(testing::ReadBytes(first), 640, 480);
+    const RgbaImage image = DecodePng(testing::ReadBytes(first), 640, 480).value();
     if (std::regex_match(row[8], match, size_pattern)) {
       EXPECT_EQ(image.width, std::stoi(match[1]));
       EXPECT_EQ(image.height, std::stoi(match[2]));

@@ -67,7 +67,7 @@ TEST(RealWorldTest, EveryFileIsDescribedAndDrawnAsItsManifestSays) {
     ASSERT_EQ(drawn.status, 0) << drawn.err;
     const bool truncated = match.find("TRUNCATED") != std::string::npos;
     EXPECT_EQ(drawn.err.find("warning") != std::string::npos, truncated) << drawn.err;
-    const RgbaImage image = DecodePng(testing::ReadBytes(dir / "out.png"), 640, 480);
+    const RgbaImage image = DecodePng(testing::ReadBytes(dir / "out.png"), 640, 480).value();
     EXPECT_EQ(image.width, width);
     EXPECT_EQ(image.height, height);
     fs::remove(dir / "out.png");

@@ -38,10 +38,10 @@ TEST(AssetsTest, EachImageFileKeepsToItsBufferAndPlace) {
   // Each picture within its buffer and no larger than stays whole where it is put.
   for (const script::TutorialPicture& limit : script::kPictures) {
     SCOPED_TRACE(limit.file);
-    const BsaveFile file = ReadBsaveFile(kAssets / limit.file);
+    const BsaveFile file = ReadBsaveFile(kAssets / limit.file).value();
     EXPECT_EQ(file.trailing, 0u);
     EXPECT_LE(file.data.size(), limit.words * 2);
-    const std::vector<BlockPlace> blocks = FindBlocks(file.data, file.segment);
+    const std::vector<BlockPlace> blocks = FindBlocks(file.data, file.segment).value();
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].bytes, file.data.size());
     EXPECT_LE(blocks[0].width, limit.whole_width);
@@ -54,8 +54,8 @@ TEST(AssetsTest, EachImageFileIsWhatFromPngMakesOfItsSource) {
   ASSERT_EQ(sources.size(), script::kPictures.size());
   for (const Source& source : sources) {
     SCOPED_TRACE(source.image);
-    const Converted made = PictureFromPng(testing::ReadBytes(kAssets / source.png), {});
-    EXPECT_EQ(ImageFileBytes(made.picture), testing::ReadBytes(kAssets / source.image));
+    const Converted made = PictureFromPng(testing::ReadBytes(kAssets / source.png), {}).value();
+    EXPECT_EQ(ImageFileBytes(made.picture).value(), testing::ReadBytes(kAssets / source.image));
   }
 }
 
@@ -68,8 +68,8 @@ TEST(AssetsTest, TheSourcesAreWhatTheirScriptDraws) {
   for (const Source& source : Sources()) {
     SCOPED_TRACE(source.png);
     const fs::path drawn = dir / fs::path(source.png).filename().string();
-    EXPECT_EQ(PictureFromPng(testing::ReadBytes(drawn), {}).picture,
-              PictureFromPng(testing::ReadBytes(kAssets / source.png), {}).picture);
+    EXPECT_EQ(PictureFromPng(testing::ReadBytes(drawn), {}).value().picture,
+              PictureFromPng(testing::ReadBytes(kAssets / source.png), {}).value().picture);
   }
 }
 

@@ -35,7 +35,7 @@ TEST(BlockTest, DecodeGivesBackWhatEncodeMadeAtEveryWidthPhase) {
     const Picture picture = Rainbow(width, 3);
     const std::vector<std::uint8_t> block = EncodeBlock(picture);
     ASSERT_EQ(block.size(), BlockBytes(width, 3));
-    const std::vector<BlockPlace> places = FindBlocks(block, 0x9000);
+    const std::vector<BlockPlace> places = FindBlocks(block, 0x9000).value();
     ASSERT_EQ(places.size(), 1u);
     EXPECT_EQ(DecodeBlock(block, places[0]), picture);
     // Bits beyond the width are 0 in every plane row.
@@ -72,7 +72,7 @@ TEST(BlockTest, FindsBlocksOneAfterAnotherUpToTheFirstThatCannotBeOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<BlockPlace> places = FindBlocks(c.data, 0x9000);
+    const std::vector<BlockPlace> places = FindBlocks(c.data, 0x9000).value();
     ASSERT_EQ(places.size(), c.sizes.size());
     for (std::size_t i = 0; i < places.size(); ++i)
       EXPECT_EQ(std::make_pair(places[i].width, places[i].height), c.sizes[i]);
@@ -83,7 +83,7 @@ TEST(BlockTest, ATailMissingFromTheDataIsColourZero) {
   const Picture picture(8, 4, 15);
   std::vector<std::uint8_t> block = EncodeBlock(picture);
   block.resize(4 + 2 * 4);  // two rows of four plane rows of one byte
-  const std::vector<BlockPlace> places = FindBlocks(block, 0x9000);
+  const std::vector<BlockPlace> places = FindBlocks(block, 0x9000).value();
   ASSERT_EQ(places.size(), 1u);
   EXPECT_FALSE(places[0].complete());
   const Picture decoded = DecodeBlock(block, places[0]);
@@ -110,23 +110,21 @@ TEST(BlockTest, RefusesHeadersThatCannotBeABlockWithoutSizingThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    try {
-      FindBlocks(c.data, c.segment);
-      ADD_FAILURE() << "accepted";
-    } catch (const Error& error) {
-      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
-    }
+    const Result<std::vector<BlockPlace>> blocks = FindBlocks(c.data, c.segment);
+    ASSERT_FALSE(blocks) << "accepted";
+    EXPECT_NE(std::string(blocks.error().what()).find(c.message), std::string::npos)
+        << blocks.error().what();
   }
 }
 
 TEST(BsaveFileTest, ParsesTheHeaderAndTakesExactlyLengthBytes) {
   const std::vector<std::uint8_t> bytes{0xFD, 0x2B, 0x9F, 0x10, 0x00, 0x03, 0x00, 1, 2, 3, 4, 5};
-  const BsaveFile file = ParseBsave(bytes);
+  const BsaveFile file = ParseBsave(bytes).value();
   EXPECT_EQ(file.segment, 0x9F2B);
   EXPECT_EQ(file.offset, 0x0010);
   EXPECT_EQ(file.data, (std::vector<std::uint8_t>{1, 2, 3}));
   EXPECT_EQ(file.trailing, 2u);
-  EXPECT_EQ(SerializeBsave(0x9F2B, 0x0010, file.data),
+  EXPECT_EQ(SerializeBsave(0x9F2B, 0x0010, file.data).value(),
             (std::vector<std::uint8_t>{0xFD, 0x2B, 0x9F, 0x10, 0x00, 0x03, 0x00, 1, 2, 3}));
 }
 
@@ -144,7 +142,7 @@ TEST(BsaveFileTest, TakesWhatAFileHoldsAndNotesWhatIsAfterIt) {
       {{0xFD, 0, 0, 0, 0, 1, 0, 1, 0x1A, 0x1A}, 1, 1, 2, false},
   };
   for (const Case& c : cases) {
-    const BsaveFile file = ParseBsave(c.bytes);
+    const BsaveFile file = ParseBsave(c.bytes).value();
     EXPECT_EQ(file.length, c.length);
     EXPECT_EQ(file.data.size(), c.data);
     EXPECT_EQ(file.missing(), c.length - c.data);
@@ -164,12 +162,10 @@ TEST(BsaveFileTest, RefusesWhatIsNotABsaveFile) {
       {{0xFD, 0, 0, 0, 0, 0}, "header cut short: 6 of 7"},
   };
   for (const Case& c : cases) {
-    try {
-      ParseBsave(c.bytes);
-      ADD_FAILURE() << "accepted " << c.message;
-    } catch (const Error& error) {
-      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
-    }
+    const Result<BsaveFile> file = ParseBsave(c.bytes);
+    ASSERT_FALSE(file) << "accepted " << c.message;
+    EXPECT_NE(std::string(file.error().what()).find(c.message), std::string::npos)
+        << file.error().what();
   }
 }
 

@@ -46,7 +46,7 @@ TEST(ColourTest, EveryKindOfPngReadsAsItsEgaColours) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_FALSE(c.png.empty());
-    EXPECT_EQ(Colours(PictureFromPng(c.png, {}).picture), greys);
+    EXPECT_EQ(Colours(PictureFromPng(c.png, {}).value().picture), greys);
   }
 }
 
@@ -56,13 +56,13 @@ TEST(ColourTest, TransparencyShowsTheBackgroundOrGoesToTheMask) {
                            {0xAA, 0, 0, 255, 0x12, 0x34, 0x56, 0, 0xFF, 0xFF, 0xFF, 128});
   FromPngOptions options;
   options.background = 1;  // blue
-  const Converted plain = PictureFromPng(png, options);
+  const Converted plain = PictureFromPng(png, options).value();
   EXPECT_EQ(Colours(plain.picture),
             (std::vector<std::uint8_t>{4, 1, 9}));  // white half over blue: light blue
   EXPECT_FALSE(plain.mask);
 
   options.mask = true;
-  const Converted masked = PictureFromPng(png, options);
+  const Converted masked = PictureFromPng(png, options).value();
   ASSERT_TRUE(masked.mask);
   EXPECT_EQ(Colours(masked.picture), (std::vector<std::uint8_t>{4, 0, 9}));
   EXPECT_EQ(Colours(*masked.mask), (std::vector<std::uint8_t>{0, 15, 0}));
@@ -70,7 +70,8 @@ TEST(ColourTest, TransparencyShowsTheBackgroundOrGoesToTheMask) {
   // Palette transparency (tRNS) counts as alpha too.
   const auto indexed =
       MakePng(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1}, {0xFF, 0xFF, 0x55, 0, 0, 0}, {255, 0});
-  EXPECT_EQ(Colours(*PictureFromPng(indexed, options).mask), (std::vector<std::uint8_t>{0, 15}));
+  EXPECT_EQ(Colours(*PictureFromPng(indexed, options).value().mask),
+            (std::vector<std::uint8_t>{0, 15}));
 }
 
 TEST(ColourTest, OtherColoursGoToTheNearestInLook) {
@@ -142,13 +143,14 @@ TEST(ColourTest, OrderedDitherRepeatsEveryEightPixels) {
 }
 
 TEST(ColourTest, PaletteListsAreSixteenValuesFromZeroTo63) {
-  EXPECT_EQ(ParsePaletteValues("0,1,2,3,4,5,20,7,56,57,58,59,60,61,62,63"), DefaultPaletteValues());
-  EXPECT_EQ(ParsePaletteValues(" 63, 0,0,0,0,0,0,0,0,0,0,0,0,0,0,1")[0], 63);
+  EXPECT_EQ(ParsePaletteValues("0,1,2,3,4,5,20,7,56,57,58,59,60,61,62,63").value(),
+            DefaultPaletteValues());
+  EXPECT_EQ(ParsePaletteValues(" 63, 0,0,0,0,0,0,0,0,0,0,0,0,0,0,1").value()[0], 63);
   for (const char* bad :
        {"", "1,2,3", "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,64",
         "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16", "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,x",
         "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,-1"})
-    EXPECT_THROW(ParsePaletteValues(bad), Error) << bad;
+    EXPECT_FALSE(ParsePaletteValues(bad)) << bad;
 }
 
 // The image library keeps its own copy of the EGA's power-on palette, below the PC.

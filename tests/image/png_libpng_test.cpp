@@ -122,11 +122,9 @@ struct OurRead {
   std::string error;
 };
 OurRead OurDecode(const std::vector<std::uint8_t>& bytes) {
-  try {
-    return {DecodePng(bytes, 4096, 4096), ""};
-  } catch (const Error& error) {
-    return {std::nullopt, error.what()};
-  }
+  Result<RgbaImage> image = DecodePng(bytes, 4096, 4096);
+  if (!image) return {std::nullopt, image.error().what()};
+  return {std::move(*image), ""};
 }
 
 // --- PNGs made chunk by chunk -----------------------------------------------------------
@@ -336,7 +334,7 @@ TEST(PngLibpngTest, EveryKindOfPngReadsAsLibpngReadsIt) {
     SCOPED_TRACE(m.what);
     const std::optional<RgbaImage> theirs = LibpngDecode(m.png);
     ASSERT_TRUE(theirs.has_value()) << "libpng refuses it";
-    const RgbaImage ours = DecodePng(m.png, 4096, 4096);
+    const RgbaImage ours = DecodePng(m.png, 4096, 4096).value();
     ASSERT_EQ(ours.width, theirs->width);
     ASSERT_EQ(ours.height, theirs->height);
     ASSERT_EQ(ours.rgba, theirs->rgba);
@@ -527,7 +525,7 @@ TEST(PngLibpngTest, OurPngsReadInLibpngAsTheirPixels) {
     std::vector<const std::uint8_t*> rows;
     for (int y = 0; y < c.height; ++y) rows.push_back(packed.data() + y * row_bytes);
     const std::optional<RgbaImage> read =
-        LibpngDecode(EncodePng({c.width, c.bit_depth, rows, palette}, c.compression));
+        LibpngDecode(EncodePng({c.width, c.bit_depth, rows, palette}, c.compression).value());
     ASSERT_TRUE(read.has_value()) << "libpng refuses it";
     ASSERT_EQ(read->width, c.width);
     ASSERT_EQ(read->height, c.height);
@@ -544,7 +542,7 @@ TEST(PngLibpngTest, OurPngsReadInLibpngAsTheirPixels) {
       rgba.insert(rgba.end(),
                   {static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 5),
                    static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(x * y)});
-  const std::optional<RgbaImage> read = LibpngDecode(EncodeRgbaPng(33, 40, rgba));
+  const std::optional<RgbaImage> read = LibpngDecode(EncodeRgbaPng(33, 40, rgba).value());
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->rgba, rgba);
 }

@@ -60,23 +60,22 @@ TEST(PngReadTest, APaletteIndexBeyondThePaletteIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.error == nullptr) {
-      const RgbaImage image = DecodePng(c.png, 640, 350);
+      const RgbaImage image = DecodePng(c.png, 640, 350).value();
       EXPECT_EQ(image.rgba, (std::vector<std::uint8_t>{0, 0, 0, 255, 0x55, 0, 0, 255, 0x55, 0, 0,
                                                        255, 0, 0, 0, 255}));
       continue;
     }
-    try {
-      DecodePng(c.png, 640, 350);
-      ADD_FAILURE() << "read";
-    } catch (const Error& error) {
-      EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos) << error.what();
-    }
+    const Result<RgbaImage> image = DecodePng(c.png, 640, 350);
+    ASSERT_FALSE(image) << "read";
+    EXPECT_NE(std::string(image.error().what()).find(c.error), std::string::npos)
+        << image.error().what();
   }
 }
 
 TEST(PngReadTest, APalettesTransparencyBecomesAlpha) {
   // Entry 1 half transparent; entry 2 has no tRNS value, so it is opaque.
-  const RgbaImage image = DecodePng(PalettePng(8, false, 3, {0, 0, 1, 2, 1}, {255, 128}), 640, 350);
+  const RgbaImage image =
+      DecodePng(PalettePng(8, false, 3, {0, 0, 1, 2, 1}, {255, 128}), 640, 350).value();
   EXPECT_EQ(image.rgba, (std::vector<std::uint8_t>{0, 0, 0, 255, 0x55, 0, 0, 128, 0xAA, 0, 0, 255,
                                                    0x55, 0, 0, 128}));
 }
@@ -138,16 +137,13 @@ TEST(PngReadTest, BadPngsAreRefusedSayingWhatIsWrong) {
        PngOfChunks({{"IHDR", IhdrBody(2, 1, 8, 3)}, {"IDAT", ZlibPack(rows)}, {"IEND", {}}}), 640,
        350, "not a readable PNG: no palette before the image data"},
   };
-  EXPECT_EQ(DecodePng(good, 640, 350).rgba,
+  EXPECT_EQ(DecodePng(good, 640, 350).value().rgba,
             (std::vector<std::uint8_t>{10, 10, 10, 255, 20, 20, 20, 255}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    try {
-      DecodePng(c.png, c.max_width, c.max_height);
-      ADD_FAILURE() << "read";
-    } catch (const Error& error) {
-      EXPECT_STREQ(error.what(), c.error);
-    }
+    const Result<RgbaImage> image = DecodePng(c.png, c.max_width, c.max_height);
+    ASSERT_FALSE(image) << "read";
+    EXPECT_STREQ(image.error().what(), c.error);
   }
 }
 

@@ -58,7 +58,9 @@ TEST(PngWriteTest, RowsOfEitherDepthReadBackAsTheirPixels) {
           row[x / 2] |= static_cast<std::uint8_t>(colour(x, y) << (x % 2 == 0 ? 4 : 0));
     }
     const RgbaImage image =
-        DecodePng(EncodePng({c.width, c.bit_depth, rows, kPalette}, c.compression), 640, 480);
+        DecodePng(EncodePng({c.width, c.bit_depth, rows, kPalette}, c.compression).value(), 640,
+                  480)
+            .value();
     ASSERT_EQ(image.width, c.width);
     ASSERT_EQ(image.height, c.height);
     for (int y = 0; y < c.height; ++y)
@@ -90,12 +92,9 @@ TEST(PngWriteTest, WhatCannotBeWrittenIsAnError) {
        "cannot encode the PNG: pixel (3, 0) is colour 4 of a palette of 4"},
   };
   for (const Case& c : cases) {
-    try {
-      EncodePng(c.picture);
-      ADD_FAILURE() << "encoded: " << c.error;
-    } catch (const Error& error) {
-      EXPECT_STREQ(error.what(), c.error);
-    }
+    const Result<std::vector<std::uint8_t>> png = EncodePng(c.picture);
+    ASSERT_FALSE(png) << "encoded: " << c.error;
+    EXPECT_STREQ(png.error().what(), c.error);
   }
 }
 

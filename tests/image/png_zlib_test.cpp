@@ -66,14 +66,14 @@ TEST(PngZlibTest, WhatWePackZlibUnpacksAndTheOtherWayRound) {
           Z_OK);
       unpacked.resize(size);
       ASSERT_EQ(unpacked, data);
-      EXPECT_EQ(ZlibInflate(packed, data.size()), data);
+      EXPECT_EQ(ZlibInflate(packed, data.size()).value(), data);
       // Never much larger than the data: stored blocks where nothing is gained.
       EXPECT_LE(packed.size(), data.size() + data.size() / 1000 + 16);
     }
     for (const int level : {0, 1, 6, 9})
       for (const int strategy : {Z_DEFAULT_STRATEGY, Z_FIXED, Z_HUFFMAN_ONLY, Z_RLE}) {
         const std::vector<std::uint8_t> packed = testing::ZlibPack(data, level, strategy);
-        ASSERT_EQ(ZlibInflate(packed, data.size()), data) << level << " " << strategy;
+        ASSERT_EQ(ZlibInflate(packed, data.size()).value(), data) << level << " " << strategy;
       }
   }
 }
@@ -158,18 +158,40 @@ TEST(PngZlibTest, BrokenStreamsAreRefusedSayingHow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.error == nullptr) {
-      EXPECT_EQ(ZlibInflate(c.stream, c.wanted).size(), c.wanted);
+      EXPECT_EQ(ZlibInflate(c.stream, c.wanted).value().size(), c.wanted);
       continue;
     }
-    try {
-      ZlibInflate(c.stream, c.wanted);
-      ADD_FAILURE() << "unpacked";
-    } catch (const Error& error) {
-      EXPECT_STREQ(error.what(), c.error);
-    }
+    const Result<std::vector<std::uint8_t>> bytes = ZlibInflate(c.stream, c.wanted);
+    ASSERT_FALSE(bytes) << "unpacked";
+    EXPECT_STREQ(bytes.error().what(), c.error);
   }
   // The fuzz targets' way round a checksum: a bad Adler-32 is taken when told.
-  EXPECT_EQ(ZlibInflate(bad_adler, 3, false).size(), 3u);
+  EXPECT_EQ(ZlibInflate(bad_adler, 3, false).value().size(), 3u);
+}
+
+// A refusal found deep in a block ends the reading with its own words: every stream cut short
+// anywhere, in a stored, fixed or dynamic block, its codes or its checksum, is refused as cut
+// short, never for what the missing bits read as zeros would have been.
+TEST(PngZlibTest, AStreamCutAnywhereIsRefusedAsCutShort) {
+  for (const auto& [what, data] : Samples()) {
+    SCOPED_TRACE(what);
+    for (const DeflateEffort effort : {DeflateEffort::kSmall, DeflateEffort::kQuick}) {
+      const std::vector<std::uint8_t> stream = ZlibDeflate(data, effort);
+      ASSERT_EQ(ZlibInflate(stream, data.size()).value(), data);
+      // Every cut among the first and the last bytes (the header, the first codes, the last
+      // block and the checksum), and a couple of hundred in between.
+      std::vector<std::size_t> sizes;
+      for (std::size_t size = 0; size < stream.size(); ++size)
+        if (size < 64 || stream.size() - size <= 16 || size % (stream.size() / 200 + 1) == 0)
+          sizes.push_back(size);
+      for (const std::size_t size : sizes) {
+        const Result<std::vector<std::uint8_t>> cut =
+            ZlibInflate(std::span(stream).first(size), data.size());
+        ASSERT_FALSE(cut) << size << " bytes";
+        EXPECT_STREQ(cut.error().what(), "the compressed data is cut short") << size << " bytes";
+      }
+    }
+  }
 }
 
 TEST(PngZlibTest, ChecksumsAreZlibs) {

@@ -23,7 +23,8 @@ using image::testing::WriteBytes;
 
 std::vector<std::uint8_t> BlockFile(int width, int height, std::uint8_t colour) {
   return image::SerializeBsave(image::kArraySegment, image::kArrayOffset,
-                               image::EncodeBlock(image::Picture(width, height, colour)));
+                               image::EncodeBlock(image::Picture(width, height, colour)))
+      .value();
 }
 
 // The "report" field of an answer, its escapes undone as the page's JSON.parse undoes them.

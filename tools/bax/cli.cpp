@@ -155,13 +155,14 @@ Choices Choose(const ReadingChoice& r) {
   if (r.stride > 0) choices.read.stride = r.stride;
   choices.read.cga = kCgaPalettes.at(r.cga_palette);
   try {
-    if (!r.palette.empty()) choices.palette = ParsePaletteList(r.palette, 16);
+    if (!r.palette.empty()) choices.palette = ParsePaletteList(r.palette, 16).value();
   } catch (const Error& error) {
     throw BadOption(error.what());
   }
   if (!r.palette_file.empty()) {
     try {
-      choices.palette_file = ParsePaletteFile(ReadFileBytes(r.palette_file, kMaxPaletteFileBytes));
+      choices.palette_file =
+          ParsePaletteFile(ReadFileBytes(r.palette_file, kMaxPaletteFileBytes).value()).value();
     } catch (const Error& error) {
       throw Error("--palette-file: " + std::string(InFile(r.palette_file, error).what()));
     }
@@ -171,7 +172,7 @@ Choices Choose(const ReadingChoice& r) {
 
 Guess Read(const std::string& name, const Choices& choices) {
   try {
-    return GuessKind(ReadBsaveFile(name), choices.read, choices.kind);
+    return GuessKind(ReadBsaveFile(name).value(), choices.read, choices.kind).value();
   } catch (const Error& error) {
     throw InFile(name, error);
   }
@@ -183,9 +184,9 @@ int Info(const Commands& c, std::ostream& out, std::ostream& err) {
   for (const std::string& name : c.info_files) {
     std::string report;
     try {
-      const BsaveFile file = ReadBsaveFile(name);
-      report = c.info_brief ? BriefImageFile(name, file, choices.read, choices.kind)
-                            : DescribeImageFile(name, file, choices.read, choices.kind);
+      const BsaveFile file = ReadBsaveFile(name).value();
+      report = c.info_brief ? BriefImageFile(name, file, choices.read, choices.kind).value()
+                            : DescribeImageFile(name, file, choices.read, choices.kind).value();
     } catch (const Error& error) {
       err << "bax: " << InFile(name, error).what() << "\n";
       status = 1;
@@ -204,7 +205,7 @@ std::vector<FileToWrite> PngsOf(const std::string& name, const Guess& guess, con
   for (std::size_t i = 0; i < count; ++i) {
     try {
       outputs.push_back(
-          {path(i, count), front::PictureAsPng(guess, i, choices, base, whole_screen)});
+          {path(i, count), front::PictureAsPng(guess, i, choices, base, whole_screen).value()});
     } catch (const Error& error) {
       throw InFile(name, error);
     }
@@ -274,13 +275,13 @@ Joined JoinPlaneFiles(const std::vector<std::string>& names, const std::vector<G
 std::vector<std::uint8_t> PlanesPng(const Joined& joined, const Choices& choices,
                                     const ToPngOptions& base, bool whole_screen) {
   ToPngOptions options = base;
-  options.palette = front::ChosenColours(Ega16Kind(), EgaDefaultColours(), choices);
+  options.palette = front::ChosenColours(Ega16Kind(), EgaDefaultColours(), choices).value();
   options.screen = joined.screen;
-  if (!whole_screen) return PngFromPicture(joined.picture, options);
+  if (!whole_screen) return PngFromPicture(joined.picture, options).value();
   Picture screen(joined.screen.width, std::max(joined.screen.height, joined.picture.height));
   for (int y = 0; y < joined.picture.height; ++y)
     for (int x = 0; x < joined.picture.width; ++x) screen.at(x, y) = joined.picture.at(x, y);
-  return PngFromPicture(screen, options);
+  return PngFromPicture(screen, options).value();
 }
 
 bool EndsInPng(const fs::path& path) {
@@ -344,7 +345,7 @@ int ToPngOne(const Commands& c, const Choices& choices, std::ostream& err) {
     const Joined joined = JoinPlaneFiles(ins, ReadPlanes(ins, choices), err);
     const FileToWrite png{out, PlanesPng(joined, choices, c.topng, c.topng_whole_screen)};
     const std::vector<fs::path> inputs(ins.begin(), ins.end());
-    WriteOutputFiles({&png, 1}, inputs);
+    WriteOutputFiles({&png, 1}, inputs).value();
     return 0;
   }
   const std::string& in = ins.front();
@@ -361,7 +362,8 @@ int ToPngOne(const Commands& c, const Choices& choices, std::ostream& err) {
   WriteOutputFiles(
       PngsOf(in, guess, choices, c.topng, c.topng_all, c.topng_whole_screen,
              [&](std::size_t i, std::size_t) { return c.topng_all ? Numbered(out, i + 1) : out; }),
-      {in});
+      {in})
+      .value();
   return 0;
 }
 
@@ -431,7 +433,7 @@ int ToPng(const Commands& c, std::ostream& err) {
                  });
       for (const FileToWrite& png : pngs) claim(png.path, i, in);
       fs::create_directories(folder);
-      WriteOutputFiles(pngs, {in});
+      WriteOutputFiles(pngs, {in}).value();
     } catch (const BadOption& error) {
       err << "bax: " << error.what() << "\n";
       status = 1;
@@ -466,7 +468,7 @@ int ToPng(const Commands& c, std::ostream& err) {
                             PlanesPng(joined, choices, c.topng, c.topng_whole_screen)};
       fs::create_directories(task.folder);
       const std::vector<fs::path> inputs(names.begin(), names.end());
-      WriteOutputFiles({&png, 1}, inputs);
+      WriteOutputFiles({&png, 1}, inputs).value();
     } catch (const Error& error) {
       err << "bax: " << error.what() << "\n";
       status = 1;
@@ -489,18 +491,21 @@ int FromPng(Commands& c, std::ostream& out) {
   choices.mask = !c.frompng_mask.empty();
   choices.aspect = c.frompng.aspect;
   choices.fits = c.frompng_fits;
-  const front::FromPngPlan plan = front::PlanFromPng(choices);
+  bool bad_choice = false;
+  image::Result<front::FromPngPlan> planned = front::PlanFromPng(choices, &bad_choice);
+  if (!planned && bad_choice) throw BadOption(planned.error().what());
+  const front::FromPngPlan plan = std::move(planned).value();
   std::vector<std::uint8_t> png;
   try {
-    png = ReadFileBytes(c.frompng_in, kMaxPngBytes);
+    png = ReadFileBytes(c.frompng_in, kMaxPngBytes).value();
   } catch (const Error& error) {
     throw InFile(c.frompng_in, error);
   }
-  const front::MadeFile made = front::MakeImageFile(c.frompng_in, png, plan);
+  const front::MadeFile made = front::MakeImageFile(c.frompng_in, png, plan).value();
   std::vector<FileToWrite> outputs;
   if (made.mask) outputs.push_back({c.frompng_mask, *made.mask});
   outputs.push_back({c.frompng_out, made.file});
-  WriteOutputFiles(outputs, {c.frompng_in});
+  WriteOutputFiles(outputs, {c.frompng_in}).value();
   if (c.frompng_basic) {
     std::string lines;
     for (const std::string& line :
@@ -521,20 +526,20 @@ int ViewFile(const Commands& c, std::ostream& err) {
     std::ostringstream warnings;
     Joined joined = JoinPlaneFiles(c.view_files, ReadPlanes(c.view_files, choices), warnings);
     shown.kind = &Ega16PlaneKind();
-    shown.palette = front::ChosenColours(Ega16Kind(), EgaDefaultColours(), choices);
+    shown.palette = front::ChosenColours(Ega16Kind(), EgaDefaultColours(), choices).value();
     shown.reading.screen = joined.screen;
     shown.reading.images.push_back({std::move(joined.picture), 0, 0, 0, 0, 0});
     shown.warnings = warnings.str();
   } else {
     Guess guess;
     try {
-      shown.file = ReadBsaveFile(name);
-      guess = GuessKind(shown.file, choices.read, choices.kind);
+      shown.file = ReadBsaveFile(name).value();
+      guess = GuessKind(shown.file, choices.read, choices.kind).value();
     } catch (const Error& error) {
       throw InFile(name, error);
     }
     shown.kind = guess.kind;
-    shown.palette = front::ChosenColours(*guess.kind, guess.reading.palette, choices);
+    shown.palette = front::ChosenColours(*guess.kind, guess.reading.palette, choices).value();
     std::ostringstream warnings;
     Warn(warnings, name, guess);
     shown.warnings = warnings.str();

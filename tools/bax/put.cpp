@@ -277,7 +277,7 @@ void Warn(const std::string& name, const Block& block, std::ostream& err) {
 Block ReadPicture(const Wanted& picture, std::ostream& err) {
   image::BsaveFile file;
   try {
-    file = image::ReadBsaveFile(picture.file);
+    file = image::ReadBsaveFile(picture.file).value();
   } catch (const Error& error) {
     std::string extension = fs::path(picture.file).extension().string();
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -287,7 +287,7 @@ Block ReadPicture(const Wanted& picture, std::ostream& err) {
                                        "of a PNG (--mask for its transparent parts)"));
     throw InFile(picture.file, error);
   }
-  Block block = front::ReadPutPicture(picture.file, file, picture.kind);
+  Block block = front::ReadPutPicture(picture.file, file, picture.kind).value();
   Warn(picture.file, block, err);
   return block;
 }
@@ -322,11 +322,12 @@ front::PutBackground FileBackground(const PutPlan& plan, std::ostream& err) {
   const std::string& name = *plan.background;
   std::vector<std::uint8_t> bytes;
   try {
-    bytes = image::ReadFileBytes(name, kMaxPngBytes);
+    bytes = image::ReadFileBytes(name, kMaxPngBytes).value();
   } catch (const Error& error) {
     throw InFile(name, error);
   }
-  front::PutBackground background = front::ReadPutBackground(name, bytes, plan.background_kind);
+  front::PutBackground background =
+      front::ReadPutBackground(name, bytes, plan.background_kind).value();
   if (background.block) Warn(name, *background.block, err);
   return background;
 }
@@ -377,12 +378,12 @@ int Put(const PutPlan& plan, std::ostream& out, std::ostream& err) {
                 std::string(picture.action->word) + "): the PC refuses it: " + refused.report +
                 "; " + refused.why + "; nothing is written");
   }
-  const std::vector<std::uint8_t> png = front::PutScreenPng(result.screen);
+  const std::vector<std::uint8_t> png = front::PutScreenPng(result.screen).value();
   std::vector<fs::path> inputs;
   if (plan.background) inputs.emplace_back(*plan.background);
   for (const Wanted& picture : plan.pictures) inputs.emplace_back(picture.file);
   const image::FileToWrite written{plan.out, png};
-  image::WriteOutputFiles(std::span(&written, 1), std::span<const fs::path>(inputs));
+  image::WriteOutputFiles(std::span(&written, 1), std::span<const fs::path>(inputs)).value();
   if (plan.basic) {
     errno = 0;
     out << BasicLines(plan, blocks, background_block, background) << std::flush;

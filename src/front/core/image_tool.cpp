@@ -26,14 +26,14 @@ ReadOptions ImageChoices::ToolReading() {
   return read;
 }
 
-Palette ChosenColours(const Kind& kind, const Palette& own, const ImageChoices& choices) {
+Result<Palette> ChosenColours(const Kind& kind, const Palette& own, const ImageChoices& choices) {
   Palette palette = own;
   if (choices.palette) {
     if (kind.colours() != 16)
-      throw Error("--palette sets 16 colours; a " + std::string(kind.name()) + " picture has " +
-                  std::to_string(kind.colours()) +
-                  (kind.name().starts_with("cga") ? " (--cga-palette chooses them)"
-                                                  : " (--palette-file sets them)"));
+      return Error("--palette sets 16 colours; a " + std::string(kind.name()) + " picture has " +
+                   std::to_string(kind.colours()) +
+                   (kind.name().starts_with("cga") ? " (--cga-palette chooses them)"
+                                                   : " (--palette-file sets them)"));
     palette = PaletteFrom(*choices.palette);
   }
   if (choices.palette_file)
@@ -42,12 +42,14 @@ Palette ChosenColours(const Kind& kind, const Palette& own, const ImageChoices& 
   return palette;
 }
 
-std::vector<std::uint8_t> PictureAsPng(const Guess& guess, std::size_t index,
-                                       const ImageChoices& choices, ToPngOptions options,
-                                       bool whole_screen) {
-  options.palette = ChosenColours(*guess.kind, guess.reading.palette, choices);
+Result<std::vector<std::uint8_t>> PictureAsPng(const Guess& guess, std::size_t index,
+                                               const ImageChoices& choices, ToPngOptions options,
+                                               bool whole_screen) {
+  Result<Palette> palette = ChosenColours(*guess.kind, guess.reading.palette, choices);
+  if (!palette) return palette.error();
+  options.palette = std::move(*palette);
   options.screen = guess.reading.screen;
-  const Image& image = guess.reading.images.at(index);
+  const Image& image = guess.reading.images[index];
   const Kind& kind = *guess.kind;
   if (!whole_screen || kind.is_block() || &kind == &PaletteFileKind())
     return PngFromPicture(image.picture, options);
@@ -62,62 +64,72 @@ std::string PictureFileName(std::string_view name, std::size_t index, std::size_
   return std::string(name) + (count == 1 ? "" : "-" + std::to_string(index + 1)) + ".png";
 }
 
-FromPngPlan PlanFromPng(const FromPngChoices& choices) {
+Result<FromPngPlan> PlanFromPng(const FromPngChoices& choices, bool* bad_choice) {
+  const auto refused = [bad_choice](std::string text) {
+    if (bad_choice != nullptr) *bad_choice = true;
+    return Error(std::move(text));
+  };
   const Kind& kind = choices.reading.kind != nullptr ? *choices.reading.kind : TutorialKind();
   if (!kind.Write(Picture(1, 1), pc::kFont8x14))
-    throw BadChoice("--mode " + std::string(kind.name()) + ": frompng makes pictures, and " +
-                    std::string(kind.title()) + " is none");
+    return refused("--mode " + std::string(kind.name()) + ": frompng makes pictures, and " +
+                   std::string(kind.title()) + " is none");
   FromPngPlan plan;
   plan.kind = &kind;
   FromPngOptions& options = plan.options;
   options.kind = &kind;
   options.cga = choices.reading.read.cga;
-  options.palette =
+  Result<Palette> palette =
       ChosenColours(kind, kind.DefaultPalette(choices.reading.read.cga), choices.reading);
+  if (!palette) return palette.error();
+  options.palette = std::move(*palette);
   options.dither = choices.dither;
   options.background = choices.background;
   options.mask = choices.mask;
   options.aspect = choices.aspect;
   if (options.mask && !kind.is_block())
-    throw BadChoice("--mask: a mask is PUT with AND before a block, and " +
-                    std::string(kind.name()) + " is a screen dump");
+    return refused("--mask: a mask is PUT with AND before a block, and " +
+                   std::string(kind.name()) + " is a screen dump");
   if (options.background < 0 || options.background >= kind.colours())
-    throw BadChoice("--background: " + std::to_string(options.background) + " is no colour of " +
-                    std::string(kind.name()) + ", whose colours are 0-" +
-                    std::to_string(kind.colours() - 1));
+    return refused("--background: " + std::to_string(options.background) + " is no colour of " +
+                   std::string(kind.name()) + ", whose colours are 0-" +
+                   std::to_string(kind.colours() - 1));
   if (!choices.fits.empty()) {
     if (&kind != &TutorialKind())
-      throw BadChoice("--fits: the tutorial's buffers hold " + std::string(TutorialKind().name()) +
-                      " blocks, not " + std::string(kind.name()));
+      return refused("--fits: the tutorial's buffers hold " + std::string(TutorialKind().name()) +
+                     " blocks, not " + std::string(kind.name()));
     plan.fits = FindTutorialBuffer(choices.fits);
     if (plan.fits == nullptr)
-      throw BadChoice("--fits: no buffer " + choices.fits + "; the buffers are " +
-                      TutorialBufferNames());
+      return refused("--fits: no buffer " + choices.fits + "; the buffers are " +
+                     TutorialBufferNames());
   }
   return plan;
 }
 
-MadeFile MakeImageFile(std::string_view name, std::span<const std::uint8_t> png,
-                       const FromPngPlan& plan) {
-  Converted converted;
-  try {
-    converted = PictureFromPng(png, plan.options);
-  } catch (const Error& error) {
-    throw InFile(name, error);
-  }
+Result<MadeFile> MakeImageFile(std::string_view name, std::span<const std::uint8_t> png,
+                               const FromPngPlan& plan) {
+  Result<Converted> converted = PictureFromPng(png, plan.options);
+  if (!converted) return InFile(name, converted.error());
   MadeFile made;
   made.kind = plan.kind;
-  made.width = converted.picture.width;
-  made.height = converted.picture.height;
-  made.file = ImageFileBytes(converted.picture, *plan.kind, pc::kFont8x14);
+  made.width = converted->picture.width;
+  made.height = converted->picture.height;
+  Result<std::vector<std::uint8_t>> file =
+      ImageFileBytes(converted->picture, *plan.kind, pc::kFont8x14);
+  if (!file) return file.error();
+  made.file = std::move(*file);
   if (plan.fits != nullptr) {
     const std::size_t block_bytes = made.file.size() - kBsaveHeaderBytes;
     const Fit fit = FitInBuffer(*plan.fits, block_bytes, block_bytes, made.width, made.height);
     if (fit.level != FitLevel::kFits)
-      throw Error(std::string(name) + ": does not fit " + std::string(plan.fits->name) + ": " +
-                  fit.reason);
+      return Error(std::string(name) + ": does not fit " + std::string(plan.fits->name) + ": " +
+                   fit.reason);
   }
-  if (converted.mask) made.mask = ImageFileBytes(*converted.mask, *plan.kind, pc::kFont8x14);
+  if (converted->mask) {
+    Result<std::vector<std::uint8_t>> mask =
+        ImageFileBytes(*converted->mask, *plan.kind, pc::kFont8x14);
+    if (!mask) return mask.error();
+    made.mask = std::move(*mask);
+  }
   return made;
 }
 

@@ -20,7 +20,8 @@
 
 namespace korvanel::front {
 
-// A choice that cannot be used, or not with the others: for bax a bad command line.
+// A choice that cannot be used, or not with the others: for bax a bad command line, which it
+// throws as it reads its line.
 class BadChoice : public image::Error {
  public:
   using Error::Error;
@@ -38,17 +39,18 @@ struct ImageChoices {
   static image::ReadOptions ToolReading();
 };
 
-// The kind's own colours with the chosen ones over them; throws Error for a --palette of 16
-// colours on a kind of other than 16.
-image::Palette ChosenColours(const image::Kind& kind, const image::Palette& own,
-                             const ImageChoices& choices);
+// The kind's own colours with the chosen ones over them; Error for a --palette of 16 colours
+// on a kind of other than 16.
+image::Result<image::Palette> ChosenColours(const image::Kind& kind, const image::Palette& own,
+                                            const ImageChoices& choices);
 
 // topng: picture `index` of a reading as a PNG, in the chosen colours, at `options`' scale
 // and shape (its palette and screen are the reading's); with `whole_screen`, a part of a
 // screen on the whole of it at its place, the rest colour 0.
-std::vector<std::uint8_t> PictureAsPng(const image::Guess& guess, std::size_t index,
-                                       const ImageChoices& choices, image::ToPngOptions options,
-                                       bool whole_screen = false);
+image::Result<std::vector<std::uint8_t>> PictureAsPng(const image::Guess& guess, std::size_t index,
+                                                      const ImageChoices& choices,
+                                                      image::ToPngOptions options,
+                                                      bool whole_screen = false);
 
 // The name topng --out-dir gives picture `index` of the `count` of file `name`: NAME.png
 // alone, NAME-1.png, NAME-2.png, ... of several.
@@ -70,10 +72,10 @@ struct FromPngPlan {
   const image::TutorialBuffer* fits = nullptr;
 };
 
-// Throws BadChoice for choices that cannot be used together: a kind not made from pictures,
-// a mask for a screen dump, a colour the kind lacks, a buffer that is none or holds another
-// kind.
-FromPngPlan PlanFromPng(const FromPngChoices& choices);
+// Error for choices that cannot be used together: a kind not made from pictures, a mask for
+// a screen dump, a colour the kind lacks, a buffer that is none or holds another kind (these
+// set `bad_choice`, when given); and for colours the kind cannot take.
+image::Result<FromPngPlan> PlanFromPng(const FromPngChoices& choices, bool* bad_choice = nullptr);
 
 struct MadeFile {
   const image::Kind* kind = nullptr;
@@ -82,10 +84,10 @@ struct MadeFile {
   int width = 0, height = 0;
 };
 
-// frompng: the image file of a PNG named `name`. Throws Error, leading with `name`, for a
-// PNG that cannot be made into one or does not fit the buffer.
-MadeFile MakeImageFile(std::string_view name, std::span<const std::uint8_t> png,
-                       const FromPngPlan& plan);
+// frompng: the image file of a PNG named `name`. Error, leading with `name`, for a PNG that
+// cannot be made into one or does not fit the buffer.
+image::Result<MadeFile> MakeImageFile(std::string_view name, std::span<const std::uint8_t> png,
+                                      const FromPngPlan& plan);
 
 // The BASIC lines that use the made file under the name `file_name` (its mask under the name
 // `mask_name`, when there is one): SCREEN, DIM, BLOAD, PUT.

@@ -56,21 +56,18 @@ std::vector<std::uint8_t> PutPicture::Array() const {
   return array;
 }
 
-PutPicture ReadPutPicture(std::string_view name, const image::BsaveFile& file,
-                          const image::Kind* forced) {
+image::Result<PutPicture> ReadPutPicture(std::string_view name, const image::BsaveFile& file,
+                                         const image::Kind* forced) {
   image::ReadOptions read;
   read.font = pc::kFont8x14;
-  image::Guess guess;
-  try {
-    guess = image::GuessKind(file, read, forced);
-  } catch (const Error& error) {
-    throw InFile(name, error);
-  }
+  image::Result<image::Guess> guessed = image::GuessKind(file, read, forced);
+  if (!guessed) return InFile(name, guessed.error());
+  const image::Guess& guess = *guessed;
   const image::Kind& kind = *guess.kind;
   const std::string named(name);
   if (&kind != &image::TutorialKind()) {
     if (kind.BasicLines("A.BAX", 4, {}).empty())
-      throw Error(named + ": " + std::string(kind.title()) + " is no picture");
+      return Error(named + ": " + std::string(kind.title()) + " is no picture");
     std::string problem = named + ": bax put draws on the EGA's 640x350 16-colour screen; a " +
                           std::string(kind.name()) + (kind.is_block() ? " block" : " screen dump");
     const std::string screen = ScreenStatement(kind);
@@ -79,43 +76,43 @@ PutPicture ReadPutPicture(std::string_view name, const image::BsaveFile& file,
     for (const image::Candidate& candidate : guess.candidates)
       if (candidate.kind == &image::TutorialKind())
         problem += " (--mode " + own + " after it reads it as a 16-colour block)";
-    throw Error(problem);
+    return Error(problem);
   }
-  return {file, guess.reading.images.front(), guess.reading.warnings};
+  return PutPicture{file, guess.reading.images.front(), guess.reading.warnings};
 }
 
-PutBackground ReadPutBackground(std::string_view name, std::span<const std::uint8_t> bytes,
-                                const image::Kind* forced) {
+image::Result<PutBackground> ReadPutBackground(std::string_view name,
+                                               std::span<const std::uint8_t> bytes,
+                                               const image::Kind* forced) {
   const std::string named(name);
   if (!bytes.empty() && bytes.front() == image::kBsaveMagic) {
-    image::BsaveFile file;
-    try {
-      file = image::ParseBsave(bytes);
-    } catch (const Error& error) {
-      throw InFile(name, error);
-    }
-    PutPicture block = ReadPutPicture(name, file, forced);
-    const image::Picture& picture = block.first.picture;
+    const image::Result<image::BsaveFile> file = image::ParseBsave(bytes);
+    if (!file) return InFile(name, file.error());
+    image::Result<PutPicture> block = ReadPutPicture(name, *file, forced);
+    if (!block) return block.error();
+    const image::Picture& picture = block->first.picture;
     if (picture.width > kFrameWidth || picture.height > kFrameHeight)
-      throw Error(named + ": a " + std::to_string(picture.width) + "x" +
-                  std::to_string(picture.height) + " block is larger than the 640x350 screen");
+      return Error(named + ": a " + std::to_string(picture.width) + "x" +
+                   std::to_string(picture.height) + " block is larger than the 640x350 screen");
     PutScreen screen = ScreenFromPicture(picture);
-    return {std::move(screen), std::move(block)};
+    return PutBackground{std::move(screen), std::move(*block)};
   }
   if (forced != nullptr)
-    throw Error(named + ": --mode reads an image file, and this is none (no 0xFD first)");
-  try {
-    // As frompng makes a PNG into the 16 colours: the nearest of each, transparent parts
-    // over colour 0.
-    const image::RgbaImage rgba = image::DecodePng(bytes, kFrameWidth, kFrameHeight);
-    return {ScreenFromPicture(image::PictureFromRgba(rgba, {}).picture), std::nullopt};
-  } catch (const Error& error) {
-    throw InFile(name, Error(std::string(error.what()) +
-                             " (BACKGROUND is a PNG, an image file or a colour number 0 to 15)"));
-  }
+    return Error(named + ": --mode reads an image file, and this is none (no 0xFD first)");
+  // As frompng makes a PNG into the 16 colours: the nearest of each, transparent parts over
+  // colour 0.
+  const auto as_png = [&name](const Error& error) {
+    return InFile(name, Error(std::string(error.what()) +
+                              " (BACKGROUND is a PNG, an image file or a colour number 0 to 15)"));
+  };
+  const image::Result<image::RgbaImage> rgba = image::DecodePng(bytes, kFrameWidth, kFrameHeight);
+  if (!rgba) return as_png(rgba.error());
+  const image::Result<image::Converted> converted = image::PictureFromRgba(*rgba, {});
+  if (!converted) return as_png(converted.error());
+  return PutBackground{ScreenFromPicture(converted->picture), std::nullopt};
 }
 
-std::vector<std::uint8_t> PutScreenPng(const PutScreen& screen) {
+image::Result<std::vector<std::uint8_t>> PutScreenPng(const PutScreen& screen) {
   std::vector<image::Rgb> palette;
   for (const std::uint8_t value : screen.palette) palette.push_back(image::EgaColour(value));
   return image::EncodeIndexedPng(kFrameWidth, kFrameHeight, screen.pixels, palette);

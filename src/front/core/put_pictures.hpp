@@ -45,10 +45,10 @@ struct PutPicture {
 };
 
 // The file of that name read as the kind it is (or `forced`), kept only when it holds a
-// 16-colour block, the blocks PUT takes on the EGA's 640x350 screen. Throws Error, leading
-// with the name, for one of another kind (saying whose screen it belongs to) or none.
-PutPicture ReadPutPicture(std::string_view name, const image::BsaveFile& file,
-                          const image::Kind* forced = nullptr);
+// 16-colour block, the blocks PUT takes on the EGA's 640x350 screen. Error, leading with the
+// name, for one of another kind (saying whose screen it belongs to) or none.
+image::Result<PutPicture> ReadPutPicture(std::string_view name, const image::BsaveFile& file,
+                                         const image::Kind* forced = nullptr);
 
 struct PutBackground {
   PutScreen screen;
@@ -57,13 +57,14 @@ struct PutBackground {
 
 // A background file's bytes: an image file of a 16-colour block no larger than the screen,
 // or a PNG made into the 16 colours as frompng makes it (at the top left, transparent parts
-// over colour 0). Throws Error leading with the name.
-PutBackground ReadPutBackground(std::string_view name, std::span<const std::uint8_t> bytes,
-                                const image::Kind* forced = nullptr);
+// over colour 0). Error leading with the name.
+image::Result<PutBackground> ReadPutBackground(std::string_view name,
+                                               std::span<const std::uint8_t> bytes,
+                                               const image::Kind* forced = nullptr);
 
 // The screen as `bax put` writes it: a 640x350 PNG of its colour numbers, in the colours its
 // palette registers give them.
-std::vector<std::uint8_t> PutScreenPng(const PutScreen& screen);
+image::Result<std::vector<std::uint8_t>> PutScreenPng(const PutScreen& screen);
 
 // What the background is, for the BASIC lines: the tutorial's screen at a wait, a colour, an
 // image file's block (a PutPicture's array of `array_bytes`) or a PNG, by its file.

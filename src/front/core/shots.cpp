@@ -39,12 +39,13 @@ std::vector<std::uint8_t> EncodeScreenPng(const pc::ScreenView& view, std::strin
   }
   std::array<Rgb, 16> palette;
   for (std::size_t i = 0; i < 16; ++i) palette[i] = EgaColour(view.palette[i]);
-  try {
-    return image::EncodePng({kFrameWidth, 4, rows, palette}, image::PngCompression::kQuick);
-  } catch (const image::Error& failure) {
-    error = failure.what();
+  image::Result<std::vector<std::uint8_t>> png =
+      image::EncodePng({kFrameWidth, 4, rows, palette}, image::PngCompression::kQuick);
+  if (!png) {
+    error = png.error().what();
     return {};
   }
+  return std::move(*png);
 }
 
 namespace {

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
-#include <new>
 
 #include "image/bsave_file.hpp"
 #include "pc/fonts.hpp"
@@ -23,20 +21,22 @@ const std::pair<std::string_view, image::Dither> kDithers[] = {
     {"atkinson", image::Dither::kAtkinson}};
 
 template <typename T, std::size_t N>
-T Lookup(const std::pair<std::string_view, T> (&table)[N], std::string_view word,
-         std::string_view option) {
+image::Result<T> Lookup(const std::pair<std::string_view, T> (&table)[N], std::string_view word,
+                        std::string_view option) {
   for (const auto& [name, value] : table)
     if (name == word) return value;
-  throw BadChoice(std::string(option) + ": no such choice " + std::string(word));
+  return Error(std::string(option) + ": no such choice " + std::string(word));
 }
 
-ImageChoices ChoicesOf(std::string_view mode, std::string_view cga) {
+image::Result<ImageChoices> ChoicesOf(std::string_view mode, std::string_view cga) {
   ImageChoices choices;
   if (!mode.empty()) {
     choices.kind = image::FindKind(mode);
-    if (choices.kind == nullptr) throw BadChoice("--mode: no kind " + std::string(mode));
+    if (choices.kind == nullptr) return Error("--mode: no kind " + std::string(mode));
   }
-  choices.read.cga = Lookup(kCgaPalettes, cga, "--cga-palette");
+  const image::Result<image::CgaPalette> palette = Lookup(kCgaPalettes, cga, "--cga-palette");
+  if (!palette) return palette.error();
+  choices.read.cga = *palette;
   return choices;
 }
 
@@ -50,10 +50,6 @@ std::string Pair(int a, int b) {
   return pair;
 }
 
-PageAnswer Failed(std::string_view name, std::string_view error) {
-  return {JsonObject().Text("name", name).Text("error", error).Done(), {}};
-}
-
 // The name's last part without its extension, as a BASIC file name's stem is taken.
 std::string_view Stem(std::string_view name) {
   const std::size_t slash = name.find_last_of("/\\");
@@ -63,6 +59,10 @@ std::string_view Stem(std::string_view name) {
 }
 
 }  // namespace
+
+PageAnswer RefusedForPage(std::string_view name, std::string_view error) {
+  return {JsonObject().Text("name", name).Text("error", error).Done(), {}};
+}
 
 JsonObject& JsonObject::Text(std::string_view key, std::string_view value) {
   return Raw(key, JsonString(value));
@@ -133,90 +133,92 @@ std::string KindsForPage() {
 
 PageAnswer ReadForPage(std::string_view name, std::span<const std::uint8_t> start, std::size_t size,
                        const PageReading& reading) {
-  try {
-    const ImageChoices choices = ChoicesOf(reading.mode, reading.cga);
-    image::BsaveFile file = image::ParseBsave(
-        start.first(std::min(start.size(), image::kBsaveHeaderBytes + image::kBsaveMaxData)));
-    image::CountTrailing(file, std::max(size, start.size()));
-    PageAnswer answer;
-    const std::string report =
-        image::DescribeImageFile(std::string(name), file, choices.read, choices.kind);
-    const image::Guess guess = image::GuessKind(file, choices.read, choices.kind);
-    image::ToPngOptions options;
-    options.aspect = reading.aspect;
-    options.scale = std::clamp(reading.scale, 1, 8);
-    std::vector<std::string> images;
-    std::vector<std::string> names;
-    const std::size_t count = guess.reading.images.size();
-    for (std::size_t i = 0; i < count; ++i) {
-      const image::Picture& picture = guess.reading.images[i].picture;
-      images.push_back(Pair(picture.width, picture.height));
-      names.push_back(PictureFileName(name, i, count));
-      answer.files.push_back(PictureAsPng(guess, i, choices, options));
-    }
-    const image::Kind& kind = *guess.kind;
-    const image::ScreenShape screen = guess.reading.screen;
-    std::vector<std::string> basic;
-    if (!guess.reading.images.empty()) basic = kind.BasicLines(name, file.data.size(), {});
-    answer.json = JsonObject()
-                      .Text("name", name)
-                      .Text("report", report)
-                      .Text("kind", kind.name())
-                      .Text("title", kind.title())
-                      .Bool("guessed", guess.guessed)
-                      .Bool("forced", guess.forced)
-                      .Raw("screen", Pair(screen.width, screen.height))
-                      .Texts("warnings", guess.reading.warnings)
-                      .Raw("images", JsonArray(images))
-                      .Texts("files", names)
-                      .Texts("basic", basic)
-                      .Done();
-    return answer;
-  } catch (const Error& error) {
+  // An error names the file once.
+  const auto failed = [name](const Error& error) {
     const std::string what = error.what();
-    return Failed(
+    return RefusedForPage(
         name, what.starts_with(std::string(name) + ":") ? what : std::string(name) + ": " + what);
-  } catch (const std::bad_alloc&) {
-    return Failed(name, std::string(name) + ": out of memory");
-  } catch (const std::exception& error) {
-    // Whatever else goes wrong is told, and the page goes on.
-    return Failed(name, std::string(name) + ": " + error.what());
+  };
+  const image::Result<ImageChoices> chosen = ChoicesOf(reading.mode, reading.cga);
+  if (!chosen) return failed(chosen.error());
+  const ImageChoices& choices = *chosen;
+  image::Result<image::BsaveFile> parsed = image::ParseBsave(
+      start.first(std::min(start.size(), image::kBsaveHeaderBytes + image::kBsaveMaxData)));
+  if (!parsed) return failed(parsed.error());
+  image::BsaveFile& file = *parsed;
+  image::CountTrailing(file, std::max(size, start.size()));
+  PageAnswer answer;
+  const image::Result<std::string> report =
+      image::DescribeImageFile(std::string(name), file, choices.read, choices.kind);
+  if (!report) return failed(report.error());
+  const image::Result<image::Guess> guessed = image::GuessKind(file, choices.read, choices.kind);
+  if (!guessed) return failed(guessed.error());
+  const image::Guess& guess = *guessed;
+  image::ToPngOptions options;
+  options.aspect = reading.aspect;
+  options.scale = std::clamp(reading.scale, 1, 8);
+  std::vector<std::string> images;
+  std::vector<std::string> names;
+  const std::size_t count = guess.reading.images.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const image::Picture& picture = guess.reading.images[i].picture;
+    images.push_back(Pair(picture.width, picture.height));
+    names.push_back(PictureFileName(name, i, count));
+    image::Result<std::vector<std::uint8_t>> png = PictureAsPng(guess, i, choices, options);
+    if (!png) return failed(png.error());
+    answer.files.push_back(std::move(*png));
   }
+  const image::Kind& kind = *guess.kind;
+  const image::ScreenShape screen = guess.reading.screen;
+  std::vector<std::string> basic;
+  if (!guess.reading.images.empty()) basic = kind.BasicLines(name, file.data.size(), {});
+  answer.json = JsonObject()
+                    .Text("name", name)
+                    .Text("report", *report)
+                    .Text("kind", kind.name())
+                    .Text("title", kind.title())
+                    .Bool("guessed", guess.guessed)
+                    .Bool("forced", guess.forced)
+                    .Raw("screen", Pair(screen.width, screen.height))
+                    .Texts("warnings", guess.reading.warnings)
+                    .Raw("images", JsonArray(images))
+                    .Texts("files", names)
+                    .Texts("basic", basic)
+                    .Done();
+  return answer;
 }
 
 PageAnswer MakeForPage(std::string_view name, std::span<const std::uint8_t> png,
                        const PageMaking& making) {
-  try {
-    FromPngChoices choices;
-    choices.reading = ChoicesOf(making.mode, making.cga);
-    choices.dither = Lookup(kDithers, making.dither, "--dither");
-    choices.background = making.background;
-    choices.mask = making.mask;
-    choices.fits = making.fits;
-    choices.aspect = making.aspect;
-    const FromPngPlan plan = PlanFromPng(choices);
-    MadeFile made = MakeImageFile(name, png, plan);
-    const std::string stem(Stem(name));
-    const std::string file = stem + ".BAX";
-    JsonObject json;
-    json.Text("name", name).Text("file", file);
-    if (made.mask) json.Text("mask", stem + "-MASK.BAX");
-    json.Text("kind", made.kind->name())
-        .Number("width", made.width)
-        .Number("height", made.height)
-        .Number("bytes", static_cast<long long>(made.file.size()))
-        .Texts("basic", UsingLines(made, file, stem + "-MASK.BAX"));
-    PageAnswer answer{json.Done(), {std::move(made.file)}};
-    if (made.mask) answer.files.push_back(std::move(*made.mask));
-    return answer;
-  } catch (const Error& error) {
-    return Failed(name, error.what());
-  } catch (const std::bad_alloc&) {
-    return Failed(name, std::string(name) + ": out of memory");
-  } catch (const std::exception& error) {
-    // Whatever else goes wrong is told, and the page goes on.
-    return Failed(name, std::string(name) + ": " + error.what());
-  }
+  const auto failed = [name](const Error& error) { return RefusedForPage(name, error.what()); };
+  FromPngChoices choices;
+  image::Result<ImageChoices> chosen = ChoicesOf(making.mode, making.cga);
+  if (!chosen) return failed(chosen.error());
+  choices.reading = std::move(*chosen);
+  const image::Result<image::Dither> dither = Lookup(kDithers, making.dither, "--dither");
+  if (!dither) return failed(dither.error());
+  choices.dither = *dither;
+  choices.background = making.background;
+  choices.mask = making.mask;
+  choices.fits = making.fits;
+  choices.aspect = making.aspect;
+  const image::Result<FromPngPlan> plan = PlanFromPng(choices);
+  if (!plan) return failed(plan.error());
+  image::Result<MadeFile> made = MakeImageFile(name, png, *plan);
+  if (!made) return failed(made.error());
+  const std::string stem(Stem(name));
+  const std::string file = stem + ".BAX";
+  JsonObject json;
+  json.Text("name", name).Text("file", file);
+  if (made->mask) json.Text("mask", stem + "-MASK.BAX");
+  json.Text("kind", made->kind->name())
+      .Number("width", made->width)
+      .Number("height", made->height)
+      .Number("bytes", static_cast<long long>(made->file.size()))
+      .Texts("basic", UsingLines(*made, file, stem + "-MASK.BAX"));
+  PageAnswer answer{json.Done(), {std::move(made->file)}};
+  if (made->mask) answer.files.push_back(std::move(*made->mask));
+  return answer;
 }
 
 }  // namespace korvanel::front

@@ -55,6 +55,9 @@ struct PageMaking {
 PageAnswer MakeForPage(std::string_view name, std::span<const std::uint8_t> png,
                        const PageMaking& making);
 
+// The answer {"name", "error"} that ReadForPage and MakeForPage give for a file they refuse.
+PageAnswer RefusedForPage(std::string_view name, std::string_view error);
+
 // Every kind bax reads: [{"name", "title", "made" (frompng makes it), "tutorial" (the
 // tutorial's, frompng's own)}...].
 std::string KindsForPage();

@@ -1,7 +1,10 @@
 // The converter page's calls into the module: each answers with a JSON text and files that
-// stay until the next call, for the page to copy out.
+// stay until the next call, for the page to copy out. The converter's code reports its
+// failures as values and is built without exceptions; memory that runs out is the one thing
+// thrown through it, and is answered here.
 #include <emscripten.h>
 
+#include <new>
 #include <string>
 
 #include "front/web/converter.hpp"
@@ -17,6 +20,11 @@ std::string put_text;
 
 std::span<const std::uint8_t> Bytes(const std::uint8_t* bytes, int size) {
   return {bytes, size > 0 ? static_cast<std::size_t>(size) : 0};
+}
+
+// Try PUT's answer for a file that memory ran out on.
+std::string OutOfMemory(const char* name) {
+  return front::JsonObject().Text("error", std::string(name) + ": out of memory").Done();
 }
 
 }  // namespace
@@ -37,8 +45,12 @@ EMSCRIPTEN_KEEPALIVE const char* korvanel_convert_read(const char* name, const s
   reading.cga = cga;
   reading.aspect = aspect != 0;
   reading.scale = scale;
-  answer = front::ReadForPage(name, Bytes(bytes, given),
-                              size > 0 ? static_cast<std::size_t>(size) : 0, reading);
+  try {
+    answer = front::ReadForPage(name, Bytes(bytes, given),
+                                size > 0 ? static_cast<std::size_t>(size) : 0, reading);
+  } catch (const std::bad_alloc&) {
+    answer = front::RefusedForPage(name, std::string(name) + ": out of memory");
+  }
   return answer.json.c_str();
 }
 
@@ -55,7 +67,11 @@ EMSCRIPTEN_KEEPALIVE const char* korvanel_convert_make(const char* name, const s
   making.fits = fits;
   making.aspect = aspect != 0;
   making.cga = cga;
-  answer = front::MakeForPage(name, Bytes(png, size), making);
+  try {
+    answer = front::MakeForPage(name, Bytes(png, size), making);
+  } catch (const std::bad_alloc&) {
+    answer = front::RefusedForPage(name, std::string(name) + ": out of memory");
+  }
   return answer.json.c_str();
 }
 
@@ -87,13 +103,21 @@ EMSCRIPTEN_KEEPALIVE const char* korvanel_put_screen(int wait, const char* direc
 
 EMSCRIPTEN_KEEPALIVE const char* korvanel_put_file(const char* name, const std::uint8_t* bytes,
                                                    int size) {
-  put_text = try_put.SetFile(name, Bytes(bytes, size));
+  try {
+    put_text = try_put.SetFile(name, Bytes(bytes, size));
+  } catch (const std::bad_alloc&) {
+    put_text = OutOfMemory(name);
+  }
   return put_text.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* korvanel_put_picture(const char* name, const std::uint8_t* bytes,
                                                       int size, int mask) {
-  put_text = try_put.AddPicture(name, Bytes(bytes, size), mask != 0);
+  try {
+    put_text = try_put.AddPicture(name, Bytes(bytes, size), mask != 0);
+  } catch (const std::bad_alloc&) {
+    put_text = OutOfMemory(name);
+  }
   return put_text.c_str();
 }
 

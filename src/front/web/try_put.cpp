@@ -1,8 +1,6 @@
 #include "front/web/try_put.hpp"
 
 #include <algorithm>
-#include <exception>
-#include <new>
 
 #include "image/colour_map.hpp"
 #include "image/palettes.hpp"
@@ -12,6 +10,7 @@ namespace korvanel::front {
 namespace {
 
 using image::Error;
+using image::Result;
 
 std::string Answer(std::string_view key, std::string_view text) {
   return JsonObject().Text(key, text).Done();
@@ -35,46 +34,13 @@ std::string TryPut::SetColour(int colour) {
   return Background("colour " + std::to_string(colour), std::move(source), std::move(screen));
 }
 
-std::string TryPut::SetScreen(int wait, std::string_view directory) {
-  if (wait < kFirstWait || wait > kLastWait)
-    return Answer("error", "the tutorial's waits are " + std::to_string(kFirstWait) + " to " +
-                               std::to_string(kLastWait));
-  try {
-    pc::PcConfig config;
-    config.directory = std::string(directory);
-    TutorialScreen shown = TutorialScreenAt(config, wait);
-    if (!shown.screen) {
-      std::string why = "the tutorial ended before its wait " + std::to_string(wait);
-      if (shown.end.failed_load)
-        why = "the tutorial stopped before its wait " + std::to_string(wait) + ": " +
-              shown.end.failed_load->name + " cannot be used: " + shown.end.failed_load->why;
-      return Answer("error", why);
-    }
-    BackgroundSource source;
-    source.wait = wait;
-    return Background("the tutorial's screen at its wait " + std::to_string(wait),
-                      std::move(source), std::move(*shown.screen));
-  } catch (const std::bad_alloc&) {
-    return Answer("error", "out of memory");
-  } catch (const std::exception& error) {
-    return Answer("error", error.what());
-  }
-}
-
 std::string TryPut::SetFile(std::string_view name, std::span<const std::uint8_t> bytes) {
-  try {
-    PutBackground read = ReadPutBackground(name, bytes);
-    BackgroundSource source;
-    source.file = std::string(name);
-    if (read.block) source.array_bytes = read.block->Array().size();
-    return Background(std::string(name), std::move(source), std::move(read.screen));
-  } catch (const Error& error) {
-    return Answer("error", error.what());
-  } catch (const std::bad_alloc&) {
-    return Answer("error", std::string(name) + ": out of memory");
-  } catch (const std::exception& error) {
-    return Answer("error", std::string(name) + ": " + error.what());
-  }
+  Result<PutBackground> read = ReadPutBackground(name, bytes);
+  if (!read) return Answer("error", read.error().what());
+  BackgroundSource source;
+  source.file = std::string(name);
+  if (read->block) source.array_bytes = read->block->Array().size();
+  return Background(std::string(name), std::move(source), std::move(read->screen));
 }
 
 int TryPut::Keep(std::string file, PutPicture picture) {
@@ -86,69 +52,61 @@ int TryPut::Keep(std::string file, PutPicture picture) {
 
 std::string TryPut::AddPicture(std::string_view name, std::span<const std::uint8_t> bytes,
                                bool mask) {
-  try {
-    // Made pictures come as two files, the mask first: they are put in that order.
-    std::vector<std::pair<std::string, image::BsaveFile>> files;
-    if (!bytes.empty() && bytes.front() == image::kBsaveMagic) {
-      image::BsaveFile file;
-      try {
-        file = image::ParseBsave(bytes);
-      } catch (const Error& error) {
-        throw Error(std::string(name) + ": " + error.what());
-      }
-      files.emplace_back(std::string(name), std::move(file));
-    } else {
-      FromPngChoices choices;
-      choices.mask = mask;
-      const MadeFile made = MakeImageFile(name, bytes, PlanFromPng(choices));
-      const std::string base(name.substr(0, std::min(name.rfind('.'), name.size())));
-      if (made.mask) files.emplace_back(base + "-MASK.BAX", image::ParseBsave(*made.mask));
-      files.emplace_back(base + ".BAX", image::ParseBsave(made.file));
+  const auto refused = [](const Error& error) { return Answer("error", error.what()); };
+  // Made pictures come as two files, the mask first: they are put in that order.
+  std::vector<std::pair<std::string, image::BsaveFile>> files;
+  if (!bytes.empty() && bytes.front() == image::kBsaveMagic) {
+    Result<image::BsaveFile> file = image::ParseBsave(bytes);
+    if (!file) return Answer("error", std::string(name) + ": " + file.error().what());
+    files.emplace_back(std::string(name), std::move(*file));
+  } else {
+    FromPngChoices choices;
+    choices.mask = mask;
+    const Result<FromPngPlan> plan = PlanFromPng(choices);
+    if (!plan) return refused(plan.error());
+    const Result<MadeFile> made = MakeImageFile(name, bytes, *plan);
+    if (!made) return refused(made.error());
+    const std::string base(name.substr(0, std::min(name.rfind('.'), name.size())));
+    if (made->mask) {
+      Result<image::BsaveFile> file = image::ParseBsave(*made->mask);
+      if (!file) return refused(file.error());
+      files.emplace_back(base + "-MASK.BAX", std::move(*file));
     }
-    std::vector<PutPicture> read;
-    for (const auto& [file, parsed] : files) read.push_back(ReadPutPicture(file, parsed));
-    std::vector<std::string> list, warnings;
-    for (std::size_t i = 0; i < read.size(); ++i) {
-      for (const std::string& warning : read[i].warnings)
-        warnings.push_back(files[i].first + ": " + warning);
-      const int width = read[i].first.picture.width, height = read[i].first.picture.height;
-      const std::size_t array_bytes = read[i].Array().size();
-      const int id = Keep(files[i].first, std::move(read[i]));
-      list.push_back(JsonObject()
-                         .Number("id", id)
-                         .Text("name", files[i].first)
-                         .Number("width", width)
-                         .Number("height", height)
-                         .Number("bytes", static_cast<long long>(array_bytes))
-                         .Done());
-    }
-    return JsonObject().Raw("pictures", JsonArray(list)).Texts("warnings", warnings).Done();
-  } catch (const Error& error) {
-    return Answer("error", error.what());
-  } catch (const std::bad_alloc&) {
-    return Answer("error", std::string(name) + ": out of memory");
-  } catch (const std::exception& error) {
-    return Answer("error", std::string(name) + ": " + error.what());
+    Result<image::BsaveFile> file = image::ParseBsave(made->file);
+    if (!file) return refused(file.error());
+    files.emplace_back(base + ".BAX", std::move(*file));
   }
+  std::vector<PutPicture> read;
+  for (const auto& [file, parsed] : files) {
+    Result<PutPicture> picture = ReadPutPicture(file, parsed);
+    if (!picture) return refused(picture.error());
+    read.push_back(std::move(*picture));
+  }
+  std::vector<std::string> list, warnings;
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    for (const std::string& warning : read[i].warnings)
+      warnings.push_back(files[i].first + ": " + warning);
+    const int width = read[i].first.picture.width, height = read[i].first.picture.height;
+    const std::size_t array_bytes = read[i].Array().size();
+    const int id = Keep(files[i].first, std::move(read[i]));
+    list.push_back(JsonObject()
+                       .Number("id", id)
+                       .Text("name", files[i].first)
+                       .Number("width", width)
+                       .Number("height", height)
+                       .Number("bytes", static_cast<long long>(array_bytes))
+                       .Done());
+  }
+  return JsonObject().Raw("pictures", JsonArray(list)).Texts("warnings", warnings).Done();
 }
 
 void TryPut::Forget(int id) {
   pictures_.erase(id);
 }
 
-std::string TryPut::Compose(std::span<const PagePut> puts) {
-  try {
-    return Composed(puts);
-  } catch (const std::bad_alloc&) {
-    return Answer("error", "out of memory");
-  } catch (const std::exception& error) {
-    return Answer("error", error.what());
-  }
-}
-
-std::string TryPut::Composed(std::span<const PagePut> puts) {
-  std::vector<BlockPut> blocks;
-  std::vector<NamedPut> named;
+std::optional<std::string> TryPut::Puts(std::span<const PagePut> puts,
+                                        std::vector<BlockPut>& blocks,
+                                        std::vector<NamedPut>& named) const {
   for (const PagePut& put : puts) {
     const auto kept = pictures_.find(put.picture);
     if (kept == pictures_.end())
@@ -159,7 +117,10 @@ std::string TryPut::Composed(std::span<const PagePut> puts) {
     blocks.push_back({kept->second.array, x, y, action});
     named.push_back({kept->second.file, kept->second.array.size(), x, y, action});
   }
-  result_ = PutBlocks(background_, blocks);
+  return std::nullopt;
+}
+
+std::string TryPut::Composed(std::span<const NamedPut> named) {
   const image::Palette colours = [&] {
     image::Palette palette;
     for (const std::uint8_t value : result_.screen.palette)
@@ -185,6 +146,12 @@ std::string TryPut::Composed(std::span<const PagePut> puts) {
       .Raw("refused", refused)
       .Text("basic", PutBasicLines(source_, background_.palette, named))
       .Done();
+}
+
+std::vector<std::uint8_t> TryPut::png() const {
+  // Sixteen colours at 8 bits a pixel are always written.
+  Result<std::vector<std::uint8_t>> png = PutScreenPng(result_.screen);
+  return png ? std::move(*png) : std::vector<std::uint8_t>();
 }
 
 }  // namespace korvanel::front

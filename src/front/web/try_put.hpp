@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,7 +46,7 @@ class TryPut {
   std::string Compose(std::span<const PagePut> puts);
   // The last composition: 640x350 pixels, 4 bytes each (red, green, blue, 255), by rows.
   const std::vector<std::uint8_t>& rgba() const { return rgba_; }
-  std::vector<std::uint8_t> png() const { return PutScreenPng(result_.screen); }
+  std::vector<std::uint8_t> png() const;
 
  private:
   struct Kept {
@@ -54,7 +55,12 @@ class TryPut {
     std::vector<std::uint8_t> array;
   };
   std::string Background(std::string words, BackgroundSource source, PutScreen screen);
-  std::string Composed(std::span<const PagePut> puts);
+  // Compose's parts around the PC's run (try_put_runs.cpp, built with exceptions: a PC's
+  // run ends with one): the puts of kept pictures, or an answer {"error"} for one that is
+  // not kept; the answer for the composition made.
+  std::optional<std::string> Puts(std::span<const PagePut> puts, std::vector<BlockPut>& blocks,
+                                  std::vector<NamedPut>& named) const;
+  std::string Composed(std::span<const NamedPut> named);
   int Keep(std::string file, PutPicture picture);
 
   PutScreen background_;

@@ -43,10 +43,10 @@ class Ega16Plane final : public Kind {
                       RowsText(held) + " of 80 bytes, one bit plane of the " + "640-wide screen"};
   }
 
-  Reading Read(const BsaveFile& file, const ReadOptions&) const override {
+  Result<Reading> Read(const BsaveFile& file, const ReadOptions&) const override {
     const std::span<const std::uint8_t> data = file.data;
     const RowsHeld held = Rows(file);
-    if (held.first < 0) throw Error("no row of a plane in the data");
+    if (held.first < 0) return Error("no row of a plane in the data");
     const std::size_t from = From(file);
     const int rows = std::min(held.last, kMostRows - 1) - held.first + 1;
     Reading reading;
@@ -89,7 +89,7 @@ class Ega16Plane final : public Kind {
         ": DEF SEG"};
   }
   std::uint64_t WrittenBytes(int, int) const override { return 0; }
-  std::optional<Written> Write(const Picture&, Font) const override { return std::nullopt; }
+  Result<Written> Write(const Picture&, Font) const override { return NotMadeFromPictures(); }
   std::vector<std::string> BasicLines(std::string_view, std::size_t,
                                       std::string_view) const override {
     return {};

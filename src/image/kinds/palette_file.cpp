@@ -38,10 +38,12 @@ class PaletteFile final : public Kind {
     return {true, std::to_string(file.data.size()) + " bytes: " + form.what};
   }
 
-  Reading Read(const BsaveFile& file, const ReadOptions&) const override {
+  Result<Reading> Read(const BsaveFile& file, const ReadOptions&) const override {
     const PaletteForm form = PaletteFormOf(file.data);
     Reading reading;
-    reading.palette = ParsePaletteFile(file.data);
+    Result<Palette> palette = ParsePaletteFile(file.data);
+    if (!palette) return palette.error();
+    reading.palette = std::move(*palette);
     reading.screen = screen();
     const int entries = static_cast<int>(reading.palette.size());
     Image image{Picture(16 * kSwatch, (entries + 15) / 16 * kSwatch), 0, file.data.size(), 0};
@@ -74,7 +76,7 @@ class PaletteFile final : public Kind {
             ", then each red, green and blue in turn to OUT &H3C9"};
   }
   std::uint64_t WrittenBytes(int, int) const override { return 0; }
-  std::optional<Written> Write(const Picture&, Font) const override { return std::nullopt; }
+  Result<Written> Write(const Picture&, Font) const override { return NotMadeFromPictures(); }
   std::vector<std::string> BasicLines(std::string_view, std::size_t,
                                       std::string_view) const override {
     return {};

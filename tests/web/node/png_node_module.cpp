@@ -34,8 +34,8 @@ void Write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
 }
 
 std::vector<std::uint8_t> FromPng(const std::vector<std::uint8_t>& png) {
-  const image::Converted converted = image::PictureFromPng(png, {});
-  return image::ImageFileBytes(converted.picture, image::TutorialKind(), pc::kFont8x14);
+  const image::Converted converted = image::PictureFromPng(png, {}).value();
+  return image::ImageFileBytes(converted.picture, image::TutorialKind(), pc::kFont8x14).value();
 }
 
 // The reading bax's topng makes with no options: the PC's font, the tutorial's buffers, the
@@ -44,11 +44,12 @@ std::vector<std::uint8_t> ToPng(const std::vector<std::uint8_t>& file) {
   image::ReadOptions read;
   read.font = pc::kFont8x14;
   read.buffers = front::TutorialBuffers();
-  const image::Guess guess = image::GuessKind(image::ParseBsave(file), read, nullptr);
+  const image::Guess guess =
+      image::GuessKind(image::ParseBsave(file).value(), read, nullptr).value();
   image::ToPngOptions options;
   options.palette = guess.reading.palette;
   options.screen = guess.kind->screen();
-  return image::PngFromPicture(guess.reading.images.at(0).picture, options);
+  return image::PngFromPicture(guess.reading.images.at(0).picture, options).value();
 }
 
 }  // namespace
