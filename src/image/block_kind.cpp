@@ -1,9 +1,9 @@
 #include "image/block_kind.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "image/buffers.hpp"
+#include "image/number_text.hpp"
 
 namespace korvanel::image {
 
@@ -27,9 +27,7 @@ bool IsScreenSegment(std::uint16_t segment) {
 }
 
 std::string Hex(std::uint16_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%04X", value);
-  return text;
+  return "0x" + HexDigits(value, 4);
 }
 
 std::string Bytes(std::size_t count) {

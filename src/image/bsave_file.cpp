@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "image/number_text.hpp"
 #include "image/output_file.hpp"
 
 namespace korvanel::image {
@@ -96,11 +97,8 @@ Result<std::vector<std::uint8_t>> ReadUpTo(std::FILE* file, const std::filesyste
 
 Result<BsaveFile> ParseBsave(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return Error("empty file, not a BSAVE file");
-  if (bytes[0] != kBsaveMagic) {
-    char text[80];
-    std::snprintf(text, sizeof text, "not a BSAVE file (first byte 0x%02X, not 0xFD)", bytes[0]);
-    return Error(text);
-  }
+  if (bytes[0] != kBsaveMagic)
+    return Error("not a BSAVE file (first byte 0x" + HexDigits(bytes[0], 2) + ", not 0xFD)");
   if (bytes.size() < kBsaveHeaderBytes)
     return Error("BSAVE header cut short: " + std::to_string(bytes.size()) + " of 7 bytes");
   BsaveFile file;

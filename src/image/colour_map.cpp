@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/bsave_file.hpp"
+#include "image/small_sort.hpp"
 
 namespace korvanel::image {
 
@@ -135,8 +136,7 @@ int OrderedPick(const Linear& goal, int threshold, const Matcher& matcher) {
     const Linear& p = matcher.linear[static_cast<std::size_t>(colour)];
     return 0.2126f * p.r + 0.7152f * p.g + 0.0722f * p.b;
   };
-  std::stable_sort(mix.begin(), mix.end(),
-                   [&](int a, int b) { return luminance(a) < luminance(b); });
+  StableSortFew(mix.begin(), mix.end(), [&](int a, int b) { return luminance(a) < luminance(b); });
   return mix[static_cast<std::size_t>(threshold * kMix / 64)];
 }
 

@@ -1,11 +1,14 @@
 #include "image/convert.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "image/block_kind.hpp"
+#include "image/file_names.hpp"
 #include "image/kinds/kinds.hpp"
+#include "image/number_text.hpp"
 #include "image/planes.hpp"
 #include "image/png_io.hpp"
 
@@ -196,9 +199,9 @@ Result<std::vector<std::uint8_t>> PngFromPicture(const Picture& picture,
   return EncodeIndexedPng(width, height, indices, options.palette);
 }
 
-Result<std::string> DescribeImageFile(const std::filesystem::path& path, const BsaveFile& file,
+Result<std::string> DescribeImageFile(std::string_view path, const BsaveFile& file,
                                       const ReadOptions& options, const Kind* forced) {
-  std::string text = path.string() + ": segment " + Hex(file.segment) + ", offset " +
+  std::string text = std::string(path) + ": segment " + Hex(file.segment) + ", offset " +
                      Hex(file.offset) + ", length " + std::to_string(file.length) + "\n";
   auto line = [&text](const std::string& s) { text += "  " + s + "\n"; };
   if (file.missing() > 0)
@@ -230,9 +233,8 @@ Result<std::string> DescribeImageFile(const std::filesystem::path& path, const B
   if (guess.guessed) {
     std::string scores;
     for (const Candidate& candidate : guess.candidates) {
-      char score[32];
-      std::snprintf(score, sizeof score, " %.2f", candidate.score);
-      scores += (scores.empty() ? "" : ", ") + std::string(candidate.kind->name()) + score;
+      scores += (scores.empty() ? "" : ", ") + std::string(candidate.kind->name()) + " " +
+                FixedTwo(candidate.score);
     }
     line("guessed among " + std::to_string(guess.candidates.size()) +
          " readings, in bits a byte, cheapest first: " + scores + "; " +
@@ -241,39 +243,40 @@ Result<std::string> DescribeImageFile(const std::filesystem::path& path, const B
   }
   for (const std::string& report : guess.reading.report) line(report);
   for (const std::string& use :
-       guess.kind->Uses(path.filename().string(), file, guess.reading, options))
+       guess.kind->Uses(std::string(FileNameOf(path)), file, guess.reading, options))
     line(use);
   // The files of the picture's other planes, where they lie beside it.
   if (guess.kind == &Ega16PlaneKind() && path != "-") {
     std::vector<std::string> beside;
-    for (const std::string& name : OtherPlaneNames(path.filename().string())) {
-      std::error_code error;
-      if (std::filesystem::is_regular_file(path.parent_path() / name, error))
+    for (const std::string& name : OtherPlaneNames(std::string(FileNameOf(path)))) {
+      struct stat info {};
+      if (::stat(Beside(path, name).c_str(), &info) == 0 && S_ISREG(info.st_mode))
         beside.push_back(name);
     }
     if (!beside.empty()) {
       std::string names, files;
       for (const std::string& name : beside) names += (names.empty() ? "" : ", ") + name;
-      beside.push_back(path.filename().string());
+      beside.push_back(std::string(FileNameOf(path)));
       std::sort(beside.begin(), beside.end(), [](const std::string& a, const std::string& b) {
         return PlaneOfName(a) < PlaneOfName(b);
       });
       for (const std::string& name : beside) files += name + " ";
       line("the other planes' files lie beside it: " + names + "; bax topng " + files +
-           PlanesName(path.filename().string()) + ".png joins them into the 16-colour picture");
+           PlanesName(std::string(FileNameOf(path))) +
+           ".png joins them into the 16-colour picture");
     }
   }
   return text;
 }
 
-Result<std::string> BriefImageFile(const std::filesystem::path& path, const BsaveFile& file,
+Result<std::string> BriefImageFile(std::string_view path, const BsaveFile& file,
                                    const ReadOptions& options, const Kind* forced) {
   const Result<Guess> guessed = GuessKind(file, options, forced);
   if (!guessed) return guessed.error();
   const Guess& guess = *guessed;
   const Reading& reading = guess.reading;
   const Picture& first = reading.images.front().picture;
-  std::string text = path.string() + ": " + std::string(guess.kind->name());
+  std::string text = std::string(path) + ": " + std::string(guess.kind->name());
   if (guess.kind != &PaletteFileKind()) text += ", " + SizeText(first.width, first.height);
   if (guess.kind->is_block()) text += ", " + Plural(reading.images.size(), "block", "blocks");
   if (!reading.brief.empty()) text += ", " + reading.brief;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -84,11 +83,11 @@ Result<std::vector<std::uint8_t>> PngFromPicture(const Picture& picture,
                                                  const ToPngOptions& options);
 
 // The report of `bax info` on one file, several lines ending in a line end.
-Result<std::string> DescribeImageFile(const std::filesystem::path& path, const BsaveFile& file,
+Result<std::string> DescribeImageFile(std::string_view path, const BsaveFile& file,
                                       const ReadOptions& options = {},
                                       const Kind* forced = nullptr);
 // The line of `bax info --brief` on one file: "NAME: vga256, 40x40, 1 block, guessed".
-Result<std::string> BriefImageFile(const std::filesystem::path& path, const BsaveFile& file,
+Result<std::string> BriefImageFile(std::string_view path, const BsaveFile& file,
                                    const ReadOptions& options = {}, const Kind* forced = nullptr);
 
 }  // namespace korvanel::image

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "image/block_kind.hpp"
 #include "image/kinds/kinds.hpp"
+#include "image/number_text.hpp"
 #include "image/picture_bits.hpp"
+#include "image/small_sort.hpp"
 
 namespace korvanel::image {
 
@@ -22,9 +23,7 @@ bool SameBytes(const Reading& a, const Reading& b) {
 }
 
 std::string Score(double score) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", score);
-  return text;
+  return FixedTwo(score);
 }
 
 // "vga256, tandy16 or cga4".
@@ -240,8 +239,8 @@ Result<Guess> GuessKind(const BsaveFile& file, const ReadOptions& options, const
     }
   guess.kind = candidates[best].kind;
   guess.reading = std::move(readings[best]);
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const Candidate& a, const Candidate& b) { return a.score < b.score; });
+  StableSortFew(candidates.begin(), candidates.end(),
+                [](const Candidate& a, const Candidate& b) { return a.score < b.score; });
   return guess;
 }
 

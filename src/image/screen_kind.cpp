@@ -1,9 +1,9 @@
 #include "image/screen_kind.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "image/block_kind.hpp"
+#include "image/number_text.hpp"
 #include "image/packed_block.hpp"
 
 namespace korvanel::image {
@@ -70,9 +70,7 @@ std::size_t RowsEnd(const ScreenLayout& layout) {
 }
 
 std::string BasicHex(std::uint16_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "&H%04X", value);
-  return text;
+  return "&H" + HexDigits(value, 4);
 }
 
 RowsHeld HeldRows(std::size_t from, std::size_t size, int rows, std::size_t row_bytes,

@@ -7,6 +7,7 @@
 #include "image/block_kind.hpp"
 #include "image/palettes.hpp"
 #include "image/screen_kind.hpp"
+#include "image/small_sort.hpp"
 
 namespace korvanel::image {
 
@@ -64,7 +65,7 @@ std::pair<std::uint8_t, std::uint8_t> NearestCell(const Picture& picture, Font f
     for (int x = 0; x < 8; ++x) ++count[picture.at(column * 8 + x, row * kCellHeight + y) & 15];
   std::array<int, 16> order{};
   for (int i = 0; i < 16; ++i) order[static_cast<std::size_t>(i)] = i;
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+  StableSortFew(order.begin(), order.end(), [&](int a, int b) {
     return count[static_cast<std::size_t>(a)] > count[static_cast<std::size_t>(b)];
   });
   const int a = order[0], b = count[static_cast<std::size_t>(order[1])] > 0 ? order[1] : a;

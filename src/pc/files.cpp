@@ -8,9 +8,9 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
-#include <system_error>
 
 #include "pc/error_numbers.hpp"
 
@@ -165,7 +165,7 @@ FileError Files::Resolve(std::string_view name, std::string& path) {
     return Fail(error::kPathNotFound, "the folder " + directory_ + " is not there");
   if (Exists(path)) return 0;
   const auto listing_failed = [&](int os_error) {
-    return Fail(FileErrorOf(os_error, FileStep::kOpen), std::generic_category().message(os_error));
+    return Fail(FileErrorOf(os_error, FileStep::kOpen), std::strerror(os_error));
   };
   const std::unique_ptr<DIR, DirectoryCloser> dir(::opendir(directory_.c_str()));
   if (dir == nullptr) return listing_failed(errno);
@@ -209,8 +209,7 @@ FileError Files::Open(std::string_view name, File& file) {
   if (const FileError error = Resolve(name, path)) return error;
   const auto failed = [&](int os_error) -> FileError {
     if (os_error != ENOENT)
-      return Fail(FileErrorOf(os_error, FileStep::kOpen),
-                  std::generic_category().message(os_error));
+      return Fail(FileErrorOf(os_error, FileStep::kOpen), std::strerror(os_error));
     // DOS tells a missing file from a missing directory on its path.
     const std::string parent = ParentOf(path);
     if (IsDirectory(parent)) return Fail(error::kFileNotFound, "not found");

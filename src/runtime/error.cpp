@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -43,9 +42,14 @@ std::string RunTimeErrorLocation(const CallSite& site) {
   // call a line). The column is left out: compilers count it differently, and the report
   // must read the same from every build, the browser's too.
   const auto offset = static_cast<std::uint16_t>(site.line() * 97);
-  char text[10];
-  std::snprintf(text, sizeof text, "%04X:%04X", SegmentOf(site.file_name()), offset);
-  return text;
+  const auto hex = [](std::uint16_t value) {
+    constexpr const char* kDigits = "0123456789ABCDEF";
+    std::string text(4, '0');
+    for (int i = 3; i >= 0; --i, value >>= 4)
+      text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
+    return text;
+  };
+  return hex(SegmentOf(site.file_name())) + ":" + hex(offset);
 }
 
 std::string RunTimeErrorReport(std::uint8_t number, const CallSite& site) {

@@ -1,11 +1,11 @@
 #include "front/core/put_pictures.hpp"
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 
 #include "image/buffers.hpp"
 #include "image/convert.hpp"
+#include "image/file_names.hpp"
 #include "image/guess.hpp"
 #include "image/png_io.hpp"
 #include "pc/fonts.hpp"
@@ -14,7 +14,6 @@ namespace korvanel::front {
 
 namespace {
 
-namespace fs = std::filesystem;
 using image::Error;
 
 // An error that names its file once.
@@ -129,8 +128,8 @@ std::string PutBasicLines(const BackgroundSource& background, const image::Palet
   std::map<std::string, int> taken;
   const auto load = [&](const std::string& file, std::size_t array_bytes) {
     if (const auto known = arrays.find(file); known != arrays.end()) return known->second;
-    const std::string base = fs::path(file).filename().string();
-    std::string name = image::ArrayName(fs::path(base).stem().string());
+    const std::string base(image::FileNameOf(file));
+    std::string name = image::ArrayName(std::string(image::StemOf(base)));
     if (const int n = ++taken[name]; n > 1) name += std::to_string(n);
     arrays[file] = name;
     lines.push_back("DIM " + name + "%(" + std::to_string((array_bytes + 1) / 2) + ")");
@@ -148,7 +147,7 @@ std::string PutBasicLines(const BackgroundSource& background, const image::Palet
   } else if (background.array_bytes > 0) {
     lines.push_back("PUT (0, 0), " + load(background.file, background.array_bytes) + "%, PSET");
   } else {
-    lines.push_back("' the background: " + fs::path(background.file).filename().string() +
+    lines.push_back("' the background: " + std::string(image::FileNameOf(background.file)) +
                     ", a PNG, which BLOAD cannot read; bax frompng makes blocks of it");
   }
   for (const NamedPut& put : puts) load(put.file, put.array_bytes);

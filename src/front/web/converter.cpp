@@ -1,9 +1,10 @@
 #include "front/web/converter.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "image/bsave_file.hpp"
+#include "image/file_names.hpp"
+#include "image/number_text.hpp"
 #include "pc/fonts.hpp"
 
 namespace korvanel::front {
@@ -52,10 +53,7 @@ std::string Pair(int a, int b) {
 
 // The name's last part without its extension, as a BASIC file name's stem is taken.
 std::string_view Stem(std::string_view name) {
-  const std::size_t slash = name.find_last_of("/\\");
-  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
-  const std::size_t dot = name.rfind('.');
-  return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
+  return image::StemOf(image::FileNameOf(name, "/\\"));
 }
 
 }  // namespace
@@ -109,9 +107,7 @@ std::string JsonString(std::string_view text) {
     } else if (c == '\n') {
       out += "\\n";
     } else if (byte < 0x20 || byte == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
+      out += "\\u" + image::HexDigits(byte, 4, false);
     } else {
       out += c;
     }

@@ -4,6 +4,7 @@
 
 #include "image/bsave_file.hpp"
 #include "image/convert.hpp"
+#include "image/file_names.hpp"
 #include "image/image_block.hpp"
 #include "image/png_io.hpp"
 
@@ -12,10 +13,7 @@ namespace korvanel::front {
 namespace {
 
 std::string_view Stem(std::string_view name) {
-  const std::size_t slash = name.find_last_of("/\\");
-  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
-  const std::size_t dot = name.rfind('.');
-  return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
+  return image::StemOf(image::FileNameOf(name, "/\\"));
 }
 
 OwnPicture Refused(std::string_view name, const std::string& problem) {
