@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     forced.forced = true;
     if (size > 0) forced.stride = data[0] % 64 + 1;
     for (const Kind* kind : Kinds())
-      if (kind->Identify(file, forced).possible) kind->Read(file, forced);
+      if (kind->Identify(file, forced).possible) static_cast<void>(kind->Read(file, forced));
   } catch (const Error&) {
   }
   return 0;
